@@ -1,0 +1,30 @@
+// The action dispatcher and the handler of every record type.
+#pragma once
+#include <windows.h>
+#include "../log/log.h"
+
+enum {
+    PHASE_BOUNDARY = 15000,
+    MODE_DELETE = 0,
+    MODE_ASK = 1,
+    MODE_LIST = 2
+};
+
+extern ActionEntry* g_currentAction; // the entry being run
+extern ActionEntry* g_lastAction;    // the last entry of ActionList
+
+void RunActions(int earlyPhase);
+
+void CheckRunningApplication(void);              // B
+BOOL CALLBACK WindowTitleContains(HWND window, LPARAM name);
+void CallLibraryFunction(int stopOnZero);        // C, D
+void LaunchProgram(void);                        // E
+void RemoveRegistryEntry(void);                  // J
+int DeleteRegistryTree(HKEY root, const char* keyPath);
+void RemoveUninstallEntries(void);
+void ReleaseSharedLibrary(void);                 // K
+void RemoveIniEntry(void);                       // M
+void RemoveFilesAction(int recursive);           // P (0) and U (1)
+void RemoveFiles(const char* pattern, int recursive, BYTE mode);
+void RemoveOneFile(const char* path, BYTE mode);
+int SplitExtension(const char* name, char* base, int baseSize, char* extension, int extensionSize);

@@ -29,7 +29,7 @@ BOOL CALLBACK WindowTitleContains(HWND window, LPARAM name);
 void CallLibraryFunction(int stopOnZero);        // C, D
 void LaunchProgram(void);                        // E
 void RemoveRegistryEntry(void);                  // J
-int DeleteRegistryTree(HKEY root, const char* keyPath);
+int DeleteRegistryTree(HKEY root, const char* keyPath, REGSAM view); // view: 0 or KEY_WOW64_64KEY
 void RemoveUninstallEntries(void);
 void ReleaseSharedLibrary(void);                 // K
 void RemoveIniEntry(void);                       // M

@@ -8,7 +8,7 @@ enum {
     NAME_BUFFER = 256,          // a pattern's last component, its base and its extension
     NAME_MAX = NAME_BUFFER - 1, // longest last component a pattern may have
     WILDCARD_FOLDER_MIN = 4,    // a wildcard's folder part must be longer than a drive root
-    PROTECTED_MAX = 32          // well-known folders that the system names
+    PROTECTED_MAX = 40          // well-known folders that the system names
 };
 
 static char g_protectedFolders[PROTECTED_MAX][PATH_BUFFER]; // normalised well-known folders, no trailing backslash
@@ -58,6 +58,55 @@ static void AddShellFolder(int csidl)
         AddProtected(path);
 }
 
+// A folder value of the 64-bit view of HKLM\...\CurrentVersion: where 64-bit Windows keeps its own
+// Program Files and Common Files, which a 32-bit process's CSIDL values never show.
+static void AddWindowsFolderValue(HKEY key, const char* name)
+{
+    char path[PATH_BUFFER];
+    DWORD type = 0;
+    DWORD size = sizeof path - 1;
+    if (RegQueryValueExA(key, name, 0, &type, (BYTE*)path, &size) != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) // 1, 2
+        return;
+    path[size < sizeof path ? size : sizeof path - 1] = 0;
+    if (type == REG_EXPAND_SZ) {
+        char expanded[PATH_BUFFER];
+        DWORD n = ExpandEnvironmentStringsA(path, expanded, sizeof expanded);
+        if (n == 0 || n > sizeof expanded)
+            return;
+        AddProtected(expanded);
+        return;
+    }
+    AddProtected(path);
+}
+
+// The 64-bit Program Files, its Common Files and the Sysnative alias of the system folder, which a
+// 32-bit process under WoW64 reaches but is not told of. The registry's 64-bit view is the source the
+// caller cannot change; the environment values are added too, as protecting more is harmless.
+static void AddNativeFolders(void)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) { // 0x0001 | 0x0100
+        AddWindowsFolderValue(key, "ProgramFilesDir");
+        AddWindowsFolderValue(key, "CommonFilesDir");
+        RegCloseKey(key);
+    }
+    static const char* const variables[] = {"ProgramW6432", "CommonProgramW6432"};
+    for (unsigned i = 0; i < sizeof variables / sizeof variables[0]; i++) {
+        char path[PATH_BUFFER];
+        DWORD n = GetEnvironmentVariableA(variables[i], path, sizeof path);
+        if (n > 0 && n < sizeof path)
+            AddProtected(path);
+    }
+    // Only a 32-bit process under WoW64 sees the alias; elsewhere a folder of that name is still
+    // no application's to take, so it is protected everywhere.
+    char windows[PATH_BUFFER];
+    char alias[PATH_BUFFER];
+    UINT n = GetSystemWindowsDirectoryA(windows, SYSTEM_PATH_MAX);
+    if (n > 0 && n < SYSTEM_PATH_MAX && JoinPath(alias, sizeof alias, windows, "Sysnative"))
+        AddProtected(alias);
+}
+
 static void CollectProtectedFolders(void)
 {
     char path[PATH_BUFFER];
@@ -101,6 +150,7 @@ static void CollectProtectedFolders(void)
         StripLastComponent(path);
         AddProtected(path);
     }
+    AddNativeFolders();
 }
 
 // A drive or share root, or one of the system's well-known folders, given in the form NormaliseFolder

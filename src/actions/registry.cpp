@@ -4,56 +4,62 @@
 #include "../startup/startup.h"
 
 enum {
-    ROOT_COUNT = 4,           // root numbers 0 to 3
     VALUE_NAME_BUFFER = 128,  // a value name, terminating zero included
     SUBKEY_NAME_BUFFER = 128, // one subkey name as RegEnumKeyExA is told
     UNINSTALL_COPY = PATH_BUFFER // the first-stage copy: key path, comma, value name
 };
 
-static const char UNINSTALL_PREFIX[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// RegDeleteKeyExA, which deletes in a chosen view (advapi32 since Windows Vista and 64-bit XP).
+typedef LONG(WINAPI* DeleteKeyInView)(HKEY root, const char* path, REGSAM view, DWORD reserved);
 
-// True for a path that names no key below the root: empty, or nothing but backslashes.
-static int NamesNoKey(const char* keyPath)
+// Deletes one key without subkeys in the view named (0 or KEY_WOW64_64KEY). Where the system lacks
+// the call, it has one view only (32-bit XP and Server 2003), and the plain delete reaches it.
+static LONG DeleteKeyOnly(HKEY root, const char* keyPath, REGSAM view)
 {
-    for (const char* p = keyPath; *p; p++)
-        if (*p != '\\')
-            return 0;
-    return 1;
+    if (view) {
+        HMODULE advapi = GetModuleHandleA("advapi32.dll");
+        DeleteKeyInView deleteInView = advapi ? (DeleteKeyInView)(void*)GetProcAddress(advapi, "RegDeleteKeyExA") : 0;
+        if (deleteInView)
+            return deleteInView(root, keyPath, view, 0);
+    }
+    return RegDeleteKeyA(root, keyPath);
 }
 
 void RemoveRegistryEntry(void)
 {
-    static const HKEY roots[ROOT_COUNT] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS};
+    static const HKEY roots[REGISTRY_ROOTS] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS};
     const char* fields = g_currentAction->record + 1;
     char keyPath[PATH_BUFFER];
     char valueName[VALUE_NAME_BUFFER];
     if (!GetField(keyPath, sizeof keyPath, fields, 0))
         return;
-    // Root numbers other than 0 to 3 name no root; guessing one could delete a stranger's key.
-    unsigned int rootNumber = (BYTE)ParseInt(keyPath);
-    if (rootNumber >= ROOT_COUNT)
+    // Root numbers other than 0 to 3 and 64 to 67 name no root; guessing one could delete a stranger's key.
+    int rootNumber = RegistryRootNumber(keyPath);
+    if (rootNumber == NO_REGISTRY_ROOT)
         return;
-    HKEY root = roots[rootNumber];
+    HKEY root = roots[rootNumber % REGISTRY_VIEW_64];
+    // On a system with one view the flag is ignored, so 64 to 67 act as 0 to 3 there.
+    REGSAM view = rootNumber >= REGISTRY_VIEW_64 ? KEY_WOW64_64KEY : 0; // 0x0100
     if (!GetField(keyPath, sizeof keyPath, fields, 1) || !GetField(valueName, sizeof valueName, fields, 2))
         return;
     if (!valueName[0]) {
-        DeleteRegistryTree(root, keyPath);
+        DeleteRegistryTree(root, keyPath, view);
         return;
     }
     HKEY key;
-    if (RegOpenKeyExA(root, keyPath, 0, KEY_WRITE, &key) != ERROR_SUCCESS) // 0x20006
+    if (RegOpenKeyExA(root, keyPath, 0, KEY_WRITE | view, &key) != ERROR_SUCCESS) // 0x20006
         return;
     RegDeleteValueA(key, SameText(valueName, "default") ? "" : valueName);
     RegCloseKey(key);
 }
 
-int DeleteRegistryTree(HKEY root, const char* keyPath)
+int DeleteRegistryTree(HKEY root, const char* keyPath, REGSAM view)
 {
     // Opening an empty path would open the root itself and empty it.
-    if (NamesNoKey(keyPath))
+    if (RegistryNamesNoKey(keyPath))
         return ERROR_BAD_PATHNAME;
     HKEY key;
-    if (RegOpenKeyExA(root, keyPath, 0, KEY_READ | KEY_WRITE, &key) == ERROR_SUCCESS) { // 0x2001F
+    if (RegOpenKeyExA(root, keyPath, 0, KEY_READ | KEY_WRITE | view, &key) == ERROR_SUCCESS) { // 0x2001F
         DWORD index = 0;
         for (;;) {
             char name[SUBKEY_NAME_BUFFER];
@@ -63,33 +69,21 @@ int DeleteRegistryTree(HKEY root, const char* keyPath)
                 break;
             char child[PATH_BUFFER];
             // A child whose full path has no room stays, and so does this key.
-            if (!JoinPath(child, sizeof child, keyPath, name) || DeleteRegistryTree(root, child) != ERROR_SUCCESS)
+            if (!JoinPath(child, sizeof child, keyPath, name) || DeleteRegistryTree(root, child, view) != ERROR_SUCCESS)
                 index++;
         }
         RegCloseKey(key);
     }
-    return RegDeleteKeyA(root, keyPath);
+    return DeleteKeyOnly(root, keyPath, view);
 }
 
 // One LogRecord of the second reading: deletes the Add/Remove Programs key that it names.
 static void RemoveUninstallKeyOf(const char* record)
 {
-    if (record[0] != 'J' || TextLength(record) < 4 || !StartsWithText(record + 3, UNINSTALL_PREFIX))
-        return;
     char keyPath[UNINSTALL_COPY];
-    if (!CopyText(keyPath, sizeof keyPath, record + 3))
-        return;
-    int comma = TextLength(keyPath) - 1;
-    while (comma > 0 && keyPath[comma] != ',')
-        comma--;
-    // Without the value-name field there is no key path to take; the whole text is not one.
-    if (comma <= 0)
-        return;
-    keyPath[comma] = 0;
-    // The Uninstall key itself holds every program's entry: only a key below it, or beside it, goes.
-    if (NamesNoKey(keyPath + sizeof UNINSTALL_PREFIX - 1))
-        return;
-    DeleteRegistryTree(HKEY_LOCAL_MACHINE, keyPath);
+    int view64 = 0;
+    if (UninstallKeyOf(record, keyPath, sizeof keyPath, &view64))
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, keyPath, view64 ? KEY_WOW64_64KEY : 0); // 0x0100
 }
 
 void RemoveUninstallEntries(void)

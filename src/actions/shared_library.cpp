@@ -11,8 +11,11 @@ static const char SHARED_DLLS_KEY[] = "Software\\Microsoft\\Windows\\CurrentVers
 
 void ReleaseSharedLibrary(void)
 {
+    // A second field "64" names the 64-bit view's counts (HKLM\Software is redirected for a 32-bit
+    // process); a system with one view ignores the flag.
+    REGSAM view = SharedCountIn64BitView(g_currentAction->record + 1) ? KEY_WOW64_64KEY : 0; // 0x0100
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) // 0xF003F
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS) // 0xF003F
         return;
     char path[PATH_BUFFER];
     DWORD type = 0;

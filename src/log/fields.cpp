@@ -1,4 +1,4 @@
-// Record fields: cutting a field, numbers, quotes and line breaks.
+// Record fields: cutting a field, numbers, quotes, line breaks, and the registry roots and views records name.
 #include "log.h"
 #include "../common/common.h"
 
@@ -67,4 +67,63 @@ void ExpandLineBreaks(char* text)
         }
     }
     *out = 0;
+}
+
+int RegistryRootNumber(const char* field)
+{
+    // The low byte, as logs have always been read: "258" still names root 2.
+    unsigned int number = (BYTE)ParseInt(field);
+    if (number < REGISTRY_ROOTS || (number >= REGISTRY_VIEW_64 && number < REGISTRY_VIEW_64 + REGISTRY_ROOTS))
+        return (int)number;
+    return NO_REGISTRY_ROOT;
+}
+
+int SharedCountIn64BitView(const char* record)
+{
+    // Only the exact text: a field an older build ignores must not change meaning by accident.
+    char view[SHARED_VIEW_FIELD];
+    return GetField(view, sizeof view, record, 1) && SameText(view, "64");
+}
+
+int RegistryNamesNoKey(const char* keyPath)
+{
+    for (const char* p = keyPath; *p; p++)
+        if (*p != '\\')
+            return 0;
+    return 1;
+}
+
+const char UNINSTALL_KEY_PREFIX[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+int UninstallKeyOf(const char* record, char* keyPath, int keyPathSize, int* view64)
+{
+    // Whatever the two characters after the letter hold (one root digit and its comma, as a rule),
+    // the key is HKEY_LOCAL_MACHINE's, as it always was; the root fields 64 to 67 name its 64-bit view.
+    if (record[0] != 'J' || TextLength(record) < 4)
+        return 0;
+    const char* path = record + 3;
+    *view64 = 0;
+    if (!StartsWithText(path, UNINSTALL_KEY_PREFIX)) {
+        if (record[1] != '6' || record[2] < '4' || record[2] > '7' || record[3] != ',')
+            return 0;
+        path = record + 4;
+        *view64 = 1;
+    }
+    if (!StartsWithText(path, UNINSTALL_KEY_PREFIX) || !CopyText(keyPath, keyPathSize, path))
+        return 0;
+    int comma = TextLength(keyPath) - 1;
+    while (comma > 0 && keyPath[comma] != ',')
+        comma--;
+    // Without the value-name field there is no key path to take; the whole text is not one.
+    if (comma <= 0) {
+        keyPath[0] = 0;
+        return 0;
+    }
+    keyPath[comma] = 0;
+    // The Uninstall key itself holds every program's entry: only a key below it, or beside it, goes.
+    if (RegistryNamesNoKey(keyPath + sizeof UNINSTALL_KEY_PREFIX - 1)) {
+        keyPath[0] = 0;
+        return 0;
+    }
+    return 1;
 }

@@ -108,3 +108,21 @@ int GetField(char* destination, int destinationSize, const char* text, int n);
 int ParseInt(const char* text);
 void Unquote(char* text);
 void ExpandLineBreaks(char* text);
+
+// Registry roots and views as J and K records name them; the program and the authoring tool share them.
+enum {
+    REGISTRY_ROOTS = 4,         // J roots 0 to 3: HKEY_CLASSES_ROOT, _CURRENT_USER, _LOCAL_MACHINE, _USERS
+    REGISTRY_VIEW_64 = 64,      // added to a root number: the same root in the 64-bit view
+    NO_REGISTRY_ROOT = -1,
+    SHARED_VIEW_FIELD = 8       // a K record's view field, terminating zero included
+};
+extern const char UNINSTALL_KEY_PREFIX[]; // the Add/Remove Programs key below HKEY_LOCAL_MACHINE
+// A J record's root field: 0 to 3, 64 to 67, or NO_REGISTRY_ROOT.
+int RegistryRootNumber(const char* field);
+// A K record's fields (after the letter): 1 when the second field asks for the 64-bit view's count.
+int SharedCountIn64BitView(const char* record);
+// True for a key path that names no key below its root: empty, or nothing but backslashes.
+int RegistryNamesNoKey(const char* keyPath);
+// The Add/Remove Programs key a record (letter, then fields) makes the first stage delete, and
+// whether in the 64-bit view; 0 (and an empty keyPath where it was touched) when the record names none.
+int UninstallKeyOf(const char* record, char* keyPath, int keyPathSize, int* view64);

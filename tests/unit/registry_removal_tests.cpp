@@ -134,13 +134,13 @@ TEST(DeleteRegistryTree, StatusAndWhatAWalkCannotReach)
     RegCreate(root, "Gone\\a\\b\\c");
     RegCreate(root, "Gone\\d");
 
-    EXPECT_EQ(0, DeleteRegistryTree(root, "Gone"));
-    EXPECT_NE(0, DeleteRegistryTree(root, "Gone"));
-    EXPECT_NE(0, DeleteRegistryTree(root, "App"));
+    EXPECT_EQ(0, DeleteRegistryTree(root, "Gone", 0));
+    EXPECT_NE(0, DeleteRegistryTree(root, "Gone", 0));
+    EXPECT_NE(0, DeleteRegistryTree(root, "App", 0));
     EXPECT_EQ(Joined(Without({"App", "App\\" + longName, "App\\Z"}, {})), Joined(Snapshot(root)));
     // the root itself is never emptied
-    EXPECT_NE(0, DeleteRegistryTree(root, ""));
-    EXPECT_NE(0, DeleteRegistryTree(root, "\\"));
+    EXPECT_NE(0, DeleteRegistryTree(root, "", 0));
+    EXPECT_NE(0, DeleteRegistryTree(root, "\\", 0));
     EXPECT_EQ(Joined(Without({"App", "App\\" + longName, "App\\Z"}, {})), Joined(Snapshot(root)));
 }
 

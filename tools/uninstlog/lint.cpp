@@ -1,5 +1,6 @@
 // uninstlog lint: a warning with its line for each pitfall of a log.
 #include "uninstlog.h"
+#include "common/common.h"
 #include <algorithm>
 #include <map>
 #include <stdio.h>
@@ -350,6 +351,51 @@ static void LintAction(const Log& log, const PlannedAction& a, std::vector<Warni
     }
 }
 
+// A folder of 64-bit Windows that only a 64-bit installation puts files in: the 64-bit Program Files
+// (any drive) or the real system folder, which a 32-bit process reaches as Windows\Sysnative.
+static bool InNativeFolder(const std::string& folder)
+{
+    std::string f = Normalised(folder) + "\\";
+    if (f.size() < 3 || f[1] != ':' || f[2] != '\\')
+        return false;
+    std::string rest = f.substr(3);
+    return StartsWithText(rest.c_str(), "Program Files\\") || StartsWithText(rest.c_str(), "Windows\\Sysnative\\");
+}
+
+// Files of a 64-bit installation, but its HKEY_LOCAL_MACHINE\Software keys or Add/Remove Programs
+// entry named in the 32-bit view, the one a 32-bit process reaches without the 64-bit roots: on
+// 64-bit Windows such an installation's keys are not there, and they stay.
+static void LintViews(const Log& log, std::vector<Warning>& out)
+{
+    int nativeLine = 0;
+    for (const PlannedAction& a : log.actions) {
+        const LogLine& line = log.lines[a.line];
+        if ((line.letter == 'P' || line.letter == 'U') && a.view.refused.empty() && InNativeFolder(a.view.pattern.folder)) {
+            nativeLine = line.number;
+            break;
+        }
+    }
+    if (!nativeLine)
+        return;
+    std::string because = " while line " + std::to_string(nativeLine) + " removes files of a 64-bit installation (the 64-bit Program Files "
+                          "or Sysnative): on 64-bit Windows its keys are in the 64-bit view, which root 66 (64 to 67) names";
+    std::map<int, bool> warned;
+    for (const UninstallEntry& e : log.uninstallEntries) {
+        if (e.view64)
+            continue;
+        warned[e.line] = true;
+        Warn(out, log.lines[e.line].number, "32-bit-view", "the Add/Remove Programs entry is removed in the 32-bit view only" + because);
+    }
+    for (const PlannedAction& a : log.actions) {
+        const LogLine& line = log.lines[a.line];
+        if (line.letter != 'J' || warned[a.line] || !a.view.refused.empty() || a.view.fields.empty() || a.view.fields[0].number != 2)
+            continue;
+        std::string keyPath = FieldTextOf(a.view, "keyPath");
+        if (SameTextOf(keyPath, "Software") || StartsWithText(keyPath.c_str(), "Software\\"))
+            Warn(out, line.number, "32-bit-view", "the HKEY_LOCAL_MACHINE\\Software key is removed in the 32-bit view only" + because);
+    }
+}
+
 static void LintActions(const Log& log, const LintOptions& options, std::vector<Warning>& out)
 {
     InstalledFiles where = FindInstalledFiles(log, options);
@@ -444,6 +490,7 @@ std::vector<Warning> LintLog(const Log& log, const LintOptions& options)
     LintRecordLines(log, out);
     LintActions(log, options, out);
     LintTexts(log, out);
+    LintViews(log, out);
     LintSelfRemoval(log, options, out);
     std::stable_sort(out.begin(), out.end(), [](const Warning& a, const Warning& b) { return a.line < b.line; });
     return out;

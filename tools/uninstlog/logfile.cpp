@@ -16,8 +16,6 @@ enum {
     UNINSTALL_COPY_BUFFER = 512  // the first-stage pass's copy of a J record's key path and value name
 };
 
-static const char UNINSTALL_KEY_PREFIX[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
 // Where the program shows each text, and how many arguments the formats get.
 static const struct {
     int id;
@@ -157,35 +155,19 @@ static unsigned long long KeyNumber(const std::string& bytes)
     return value;
 }
 
-static bool NamesNoKey(const char* keyPath)
-{
-    for (const char* p = keyPath; *p; p++)
-        if (*p != '\\')
-            return false;
-    return true;
-}
-
-// The first stage's second reading: every J record below the Uninstall key, on the reader's lines.
+// The first stage's second reading: every J record below the Uninstall key, on the reader's lines,
+// by the program's own rule.
 static void FindUninstallEntries(Log& log)
 {
     for (size_t i = 0; i < log.lines.size(); i++) {
         const std::string& record = log.lines[i].record;
         LineUse use = log.lines[i].use;
-        if ((use != LINE_TEXT && use != LINE_ACTION && use != LINE_NOTHING) || record.size() < 4 || record[0] != 'J' ||
-            !StartsWithText(record.c_str() + 3, UNINSTALL_KEY_PREFIX))
+        if (use != LINE_TEXT && use != LINE_ACTION && use != LINE_NOTHING)
             continue;
-        std::string keyPath = record.substr(3);
-        if (keyPath.size() >= UNINSTALL_COPY_BUFFER)
-            continue;
-        size_t cut = keyPath.size() - 1;
-        while (cut > 0 && keyPath[cut] != ',')
-            cut--;
-        if (cut == 0)
-            continue;
-        keyPath.resize(cut);
-        if (NamesNoKey(keyPath.c_str() + sizeof UNINSTALL_KEY_PREFIX - 1))
-            continue;
-        log.uninstallEntries.push_back(UninstallEntry{(int)i, keyPath});
+        char keyPath[UNINSTALL_COPY_BUFFER];
+        int view64 = 0;
+        if (UninstallKeyOf(record.c_str(), keyPath, sizeof keyPath, &view64))
+            log.uninstallEntries.push_back(UninstallEntry{(int)i, keyPath, view64 != 0});
     }
 }
 

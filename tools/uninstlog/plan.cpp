@@ -101,7 +101,8 @@ static std::string PlanText(const Log& log)
         out += "    nothing\n";
     out += "  deletes the Add/Remove Programs keys that J records name, with every key below them, under HKEY_LOCAL_MACHINE:\n";
     for (const UninstallEntry& e : log.uninstallEntries)
-        out += "    line " + std::to_string(log.lines[e.line].number) + ": " + Quoted(e.keyPath) + "\n";
+        out += "    line " + std::to_string(log.lines[e.line].number) + ": " + Quoted(e.keyPath) +
+               (e.view64 ? " (64-bit view)" : "") + "\n";
     if (log.uninstallEntries.empty())
         out += "    none\n";
     out += "  starts the second stage (when it cannot: text 49, and the uninstall ends with exit code " +
@@ -201,6 +202,7 @@ static std::string PlanJson(const Log& log)
         out += i ? ", " : "";
         out += "{\"line\": " + std::to_string(log.lines[log.uninstallEntries[i].line].number) + ", \"keyPath\": ";
         JsonString(out, log.uninstallEntries[i].keyPath);
+        out += std::string(", \"view64\": ") + (log.uninstallEntries[i].view64 ? "true" : "false");
         out += "}";
     }
     out += "],\n  \"texts\": [";

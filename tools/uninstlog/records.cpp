@@ -224,17 +224,24 @@ static void ViewRegistry(const std::string& fields, RecordView& v)
     std::string rootText, keyPath, valueName;
     if (!Take(fields, 0, REGISTRY_PATH_WIDTH, "the root field", rootText, v))
         return;
-    unsigned rootNumber = (unsigned char)ParseInt(rootText.c_str());
-    v.fields.push_back(Number("root", "root", rootNumber, rootNumber < 4 ? roots[rootNumber] : "no root"));
-    if (rootNumber >= 4) {
-        v.refused = "root " + std::to_string(rootNumber) + " names no root key (0 to 3)";
+    unsigned rootByte = (unsigned char)ParseInt(rootText.c_str());
+    int rootNumber = RegistryRootNumber(rootText.c_str());
+    bool view64 = rootNumber >= REGISTRY_VIEW_64;
+    std::string rootName = rootNumber == NO_REGISTRY_ROOT ? "no root"
+                           : std::string(roots[rootNumber % REGISTRY_VIEW_64]) + (view64 ? ", 64-bit view" : "");
+    v.fields.push_back(Number("root", "root", rootByte, rootName));
+    if (rootNumber == NO_REGISTRY_ROOT) {
+        v.refused = "root " + std::to_string(rootByte) + " names no root key (0 to 3, or 64 to 67 for the 64-bit view)";
         return;
     }
+    if (view64)
+        v.notes.push_back("the 64-bit view: what a 64-bit program sees; on 32-bit Windows, which has one view, the same as root " +
+                          std::to_string(rootNumber % REGISTRY_VIEW_64));
     if (!Take(fields, 1, REGISTRY_PATH_WIDTH, "the key path", keyPath, v))
         return;
     if (!Take(fields, 2, VALUE_NAME_WIDTH, "the value name", valueName, v))
         return;
-    std::string key = std::string(roots[rootNumber]) + "\\" + keyPath;
+    std::string key = std::string(roots[rootNumber % REGISTRY_VIEW_64]) + "\\" + keyPath + (view64 ? " (64-bit view)" : "");
     bool whole = valueName.empty();
     bool standard = !whole && SameTextOf(valueName, "default");
     v.fields.push_back(Text("keyPath", "key path", keyPath));
@@ -266,11 +273,17 @@ static void ViewShared(const std::string& fields, RecordView& v)
     if (!Take(fields, 0, SHARED_PATH_WIDTH, "the library path", path, v))
         return;
     v.fields.push_back(Text("path", "library path", path));
+    bool view64 = SharedCountIn64BitView(fields.c_str()) != 0;
+    std::string viewText;
+    if (v.fieldCount > 1 && ReadField(fields, 1, (int)fields.size() + 1, viewText))
+        v.fields.push_back(Text("view", "view", viewText,
+                                view64 ? "the 64-bit view's SharedDLLs" : "not 64: ignored, the count of the 32-bit view (the one view on 32-bit Windows)"));
     if (path.empty()) {
         v.refused = "an empty path names no library's count";
         return;
     }
-    v.effect = "lowers the library's count under SharedDLLs by one; at zero the value goes and the file is listed for the user "
+    v.effect = std::string("lowers the library's count under SharedDLLs") + (view64 ? " in the 64-bit view" : "") +
+               " by one; at zero the value goes and the file is listed for the user "
                "(neither listed nor deleted in a silent run), and later records leave it alone";
 }
 
@@ -345,7 +358,8 @@ static void ViewRemoval(char letter, const std::string& fields, RecordView& v)
         v.notes.push_back("refused on every machine where " + v.pattern.wellKnown + " is one of the system's well-known folders");
     else if (v.pattern.takesAll)
         v.notes.push_back("it takes every entry of " + v.pattern.folder + ", which the program refuses on a machine where that is a drive "
-                          "or share root or one of the system's well-known folders (Windows, system, temp, Program Files, profiles and "
+                          "or share root or one of the system's well-known folders (Windows, system, Sysnative, temp, Program Files, the 64-bit "
+                          "Program Files and its Common Files, profiles and "
                           "their documents, desktop, start menu, application data, fonts)");
     if (letter == 'P')
         v.effect = meaning + "; folders are passed over";
@@ -435,7 +449,7 @@ static bool IsRoot(const std::string& normalised)
 
 // Folders that are the system's own on most machines; the program asks the system for the real ones.
 static const char* const USUAL_SYSTEM_FOLDERS[] = {
-    "C:\\Windows", "C:\\Windows\\System32", "C:\\Windows\\SysWOW64", "C:\\Windows\\Fonts", "C:\\Windows\\Temp",
+    "C:\\Windows", "C:\\Windows\\System32", "C:\\Windows\\SysWOW64", "C:\\Windows\\Sysnative", "C:\\Windows\\Fonts", "C:\\Windows\\Temp",
     "C:\\Program Files", "C:\\Program Files (x86)", "C:\\Program Files\\Common Files",
     "C:\\Program Files (x86)\\Common Files", "C:\\Users", "C:\\Users\\Public", "C:\\Users\\Public\\Desktop",
     "C:\\Users\\Public\\Documents", "C:\\ProgramData", "C:\\ProgramData\\Microsoft\\Windows\\Start Menu",

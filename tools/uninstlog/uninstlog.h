@@ -95,6 +95,7 @@ struct TextEntry {
 struct UninstallEntry {
     int line;               // index into Log::lines
     std::string keyPath;    // under HKEY_LOCAL_MACHINE
+    bool view64;            // in its 64-bit view (root field 64 to 67)
 };
 
 struct Log {

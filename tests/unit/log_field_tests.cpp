@@ -87,3 +87,68 @@ TEST(ExpandLineBreaks, Table)
         EXPECT_STREQ(rows[i].expected, text) << "row " << i << ": [" << rows[i].text << "]";
     }
 }
+
+TEST(RegistryRootNumber, Table)
+{
+    struct Row { const char* field; int expected; } rows[] = {
+        {"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}, {"4", NO_REGISTRY_ROOT}, {"63", NO_REGISTRY_ROOT},
+        {"64", 64}, {"65", 65}, {"66", 66}, {"67", 67}, {"68", NO_REGISTRY_ROOT}, {"255", NO_REGISTRY_ROOT},
+        {"", 0}, {"x", 0}, {"2 ", 2},          // anything but digits reads as 0, as every number field
+        {"258", 2}, {"322", 66},               // the low byte, as logs have always been read
+        {"-190", 66}, {"-1", NO_REGISTRY_ROOT},
+        {"066", 66},
+    };
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++)
+        EXPECT_EQ(rows[i].expected, RegistryRootNumber(rows[i].field)) << "row " << i << ": [" << rows[i].field << "]";
+}
+
+TEST(SharedCountIn64BitView, Table)
+{
+    // The K record's fields after the letter.
+    struct Row { const char* fields; int expected; } rows[] = {
+        {"C:\\a.dll", 0}, {"C:\\a.dll,64", 1}, {"C:\\a.dll,64,", 0}, {"C:\\a.dll,", 0}, {"C:\\a.dll,32", 0},
+        {"C:\\a.dll,064", 0}, {"C:\\a.dll, 64", 0}, {"C:\\a.dll,\"64\"", 0}, {"C:\\a.dll,6400000000", 0},
+        {"\"C:\\a,b.dll\",64", 1}, {"\"C:\\a,64", 0},  // an open quote takes every comma after it
+        {"64", 0},                                      // a missing field reads as the whole text: no path named 64 is meant
+    };
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++)
+        EXPECT_EQ(rows[i].expected, SharedCountIn64BitView(rows[i].fields)) << "row " << i << ": [" << rows[i].fields << "]";
+}
+
+TEST(UninstallKeyOf, Table)
+{
+    const std::string U = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+    struct Row { std::string record; int result; std::string keyPath; int view64; } rows[] = {
+        {"J2," + U + "\\App,", 1, U + "\\App", 0},
+        {"J0," + U + "\\App,", 1, U + "\\App", 0},             // any one-character root: HKEY_LOCAL_MACHINE
+        {"Jx," + U + "\\App,DisplayName", 1, U + "\\App", 0},  // a value record takes its key too
+        {"J66," + U + "\\App,", 1, U + "\\App", 1},
+        {"J64," + U + "\\App,", 1, U + "\\App", 1},
+        {"J67," + U + "\\App,", 1, U + "\\App", 1},
+        {"J68," + U + "\\App,", 0, "", 0},
+        {"J63," + U + "\\App,", 0, "", 0},
+        {"J06," + U + "\\App,", 0, "", 0},
+        {"J066," + U + "\\App,", 0, "", 0},                    // only the two characters name the view
+        {"J66," + U + "X\\App,", 1, U + "X\\App", 1},          // beside the key, as the prefix compares
+        {"J2," + U + ",", 0, "", 0},                           // the Uninstall key itself
+        {"J66," + U + "\\\\,", 0, "", 1},
+        {"J66," + U + "\\App", 0, "", 1},                      // no value-name field
+        {"J2,Software\\Other,", 0, "", 0},
+        {"K2," + U + "\\App,", 0, "", 0},
+        {"J2", 0, "", 0},
+        {"J", 0, "", 0},
+        {"J2," + std::string(600, 'x'), 0, "", 0},
+        {"J2," + U + "\\" + std::string(600, 'x') + ",", 0, "", 0}, // does not fit the copy
+    };
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        const Row& r = rows[i];
+        char keyPath[512] = "untouched";
+        int view64 = -1;
+        int result = UninstallKeyOf(r.record.c_str(), keyPath, sizeof keyPath, &view64);
+        EXPECT_EQ(r.result, result) << "row " << i << ": [" << r.record.substr(0, 80) << "]";
+        if (r.result) {
+            EXPECT_EQ(r.keyPath, std::string(keyPath)) << "row " << i << ": [" << r.record.substr(0, 80) << "]";
+            EXPECT_EQ(r.view64, view64) << "row " << i << ": [" << r.record.substr(0, 80) << "]";
+        }
+    }
+}

@@ -92,6 +92,17 @@ TEST(RemoveRegistryEntry, ValuesDefaultValuesTreesAndRefusedRecords)
         {"J255,App,", -1, {}},
         {"J260,App,", -1, {}},
         {"J-1,App,", -1, {}},
+        // 64 to 67: the same roots in the 64-bit view; the private keys below HKEY_CURRENT_USER\Software
+        // are one key in both views, so only the root they pick shows here
+        {"J64,App,", 0, appTree},
+        {"J65,App,Name", 1, {"App:Name"}},
+        {"J66,App\\Sub,", 2, {"App\\Sub", "App\\Sub\\Deep", "App\\Sub\\Deep:v"}},
+        {"J67,App,Default", 3, {"App:(default)"}},
+        {"J322,App,", 2, appTree},           // the low byte: 66
+        {"J63,App,", -1, {}},
+        {"J68,App,", -1, {}},
+        {"J66,,", -1, {}},                   // never the root, in either view
+        {"J66,\\,", -1, {}},
         {"J1,,", -1, {}},                    // empty key path and empty value name: never the root
         {"J1,\\,", -1, {}},
         {"J1,\\\\\\,", -1, {}},
@@ -165,6 +176,12 @@ TEST(RemoveUninstallEntries, DeletesOnlyTheNamedEntriesBelowTheUninstallKey)
         {"J0,2," + u + "\\" + name255 + "," + value203 + "v", {}},              // 512: does not fit
         {"J0,2," + u + "\\" + name255 + "," + value203 + std::string(300, 'v'), {}},
         {"J0,02," + u + "\\App,x", {}},                        // two-character root field
+        {"J0,66," + u + "\\App,x", {u + "\\App"}},            // 64 to 67: the 64-bit view
+        {"J0,64," + u + "\\App\\Sub,", {u + "\\App\\Sub"}},
+        {"J0,67," + u + "\\App,x", {u + "\\App"}},
+        {"J0,68," + u + "\\App,x", {}},
+        {"J0,63," + u + "\\App,x", {}},
+        {"J0,066," + u + "\\App,x", {}},
         {"J0,2," + u + ",DisplayName", {}},                    // the Uninstall key itself
         {"J0,2," + u + "\\,DisplayName", {}},
         {"J0,2," + u + "\\\\\\,", {}},

@@ -681,7 +681,11 @@ TEST_P(PlanRun, ProgramDoesWhatThePlanSays)
         if (firstPid.empty())
             firstPid = parts[0];
         Event e{parts[1], std::vector<std::string>(parts.begin() + 2, parts.end())};
-        if (e.call != "Install")
+        // The protected folders are looked up once per process, two values of the registry's 64-bit
+        // view among them: the program's own reading, no record's work.
+        bool folderLookup = e.call == "RegQueryValueExA" && !e.args.empty() &&
+                            (e.args[0] == "ProgramFilesDir" || e.args[0] == "CommonFilesDir");
+        if (e.call != "Install" && !folderLookup)
             observed[parts[0] == firstPid ? 0 : 1].push_back(e);
     }
     for (int s = 0; s < 2; s++) {

@@ -24,6 +24,7 @@ typedef void* HANDLE;
 typedef struct HostWindow* HWND;
 typedef struct HostModule* HMODULE;
 typedef struct HostKey* HKEY;
+typedef DWORD REGSAM;
 typedef void* FARPROC;
 typedef struct _WIN32_FIND_DATAA WIN32_FIND_DATAA; // named by the action declarations, never filled here
 

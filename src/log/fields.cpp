@@ -80,9 +80,15 @@ int RegistryRootNumber(const char* field)
 
 int SharedCountIn64BitView(const char* record)
 {
-    // Only the exact text: a field an older build ignores must not change meaning by accident.
+    // Only the exact text of a field that is there (a missing one reads as the whole text, and a
+    // library path "64" names no view): a field an older build ignores must not change meaning by accident.
+    int inside = 0;
+    const char* p = record;
+    for (; *p && (inside || *p != ','); p++)
+        if (*p == '"')
+            inside = !inside;
     char view[SHARED_VIEW_FIELD];
-    return GetField(view, sizeof view, record, 1) && SameText(view, "64");
+    return *p == ',' && GetField(view, sizeof view, record, 1) && SameText(view, "64");
 }
 
 int RegistryNamesNoKey(const char* keyPath)

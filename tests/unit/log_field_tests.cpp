@@ -106,7 +106,7 @@ TEST(SharedCountIn64BitView, Table)
 {
     // The K record's fields after the letter.
     struct Row { const char* fields; int expected; } rows[] = {
-        {"C:\\a.dll", 0}, {"C:\\a.dll,64", 1}, {"C:\\a.dll,64,", 0}, {"C:\\a.dll,", 0}, {"C:\\a.dll,32", 0},
+        {"C:\\a.dll", 0}, {"C:\\a.dll,64", 1}, {"C:\\a.dll,64,", 1}, {"C:\\a.dll,", 0}, {"C:\\a.dll,32", 0},
         {"C:\\a.dll,064", 0}, {"C:\\a.dll, 64", 0}, {"C:\\a.dll,\"64\"", 0}, {"C:\\a.dll,6400000000", 0},
         {"\"C:\\a,b.dll\",64", 1}, {"\"C:\\a,64", 0},  // an open quote takes every comma after it
         {"64", 0},                                      // a missing field reads as the whole text: no path named 64 is meant

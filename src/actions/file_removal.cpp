@@ -179,8 +179,10 @@ static int IsProtectedNormal(const char* folder, int normal, int byShortName)
     }
     if (!g_protectedReady)
         CollectProtectedFolders();
+    // Compared without the long-path prefix, which the system keeps in the full and long forms
+    // while the well-known folders come without it.
     for (int i = 0; i < g_protectedCount; i++)
-        if (SameText(folder, g_protectedFolders[i]))
+        if (SameText(p, g_protectedFolders[i]))
             return 1;
     return 0;
 }

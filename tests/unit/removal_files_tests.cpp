@@ -459,6 +459,26 @@ TEST(RemoveFiles, RootsAndWellKnownFoldersAreNeverTakenWhole)
         patterns.push_back("P" + f + "\\?*,2");    // the platform's matching takes every entry too
         patterns.push_back("U" + f + "\\*?*.?,0");
     }
+    // the 64-bit Program Files, its Common Files and Sysnative, which the folder ids do not show a
+    // 32-bit process under WoW64 (elsewhere the first two are folders above, and Sysnative is
+    // protected all the same), in several spellings, and the long-path prefix on the folders above
+    std::vector<std::string> natives = {w + "\\Sysnative"};
+    for (const char* variable : {"ProgramW6432", "CommonProgramW6432"}) {
+        char value[MAX_PATH];
+        DWORD n = GetEnvironmentVariableA(variable, value, MAX_PATH);
+        if (n > 0 && n < MAX_PATH)
+            natives.push_back(value);
+    }
+    for (const std::string& f : natives) {
+        std::string lower = f;
+        for (char& c : lower)
+            c = (char)tolower((unsigned char)c);
+        patterns.insert(patterns.end(), {"U" + f + ",0", "P" + f + "\\*.*,2", "U" + f + "\\*.*,0", "U" + lower + "\\,0",
+                                         "P" + lower + "\\*.*,2", "U\\\\?\\" + f + ",0", "P\\\\?\\" + f + "\\*.*,2",
+                                         "U" + w + "\\..\\" + f.substr(3) + ",0"});
+    }
+    for (const std::string& f : {w, s, t})
+        patterns.insert(patterns.end(), {"U\\\\?\\" + f + ",0", "U\\\\.\\" + f + ",0", "P\\\\?\\" + f + "\\*.*,2"});
     // other spellings of the same folders
     char shortTemp[MAX_PATH] = {0};
     GetShortPathNameA(t.c_str(), shortTemp, MAX_PATH);

@@ -25,7 +25,7 @@ has_key() { w reg query "$1" >/dev/null; }
 has_value() { w reg query "$1" /v "$2" >/dev/null; }
 no_key() { ! has_key "$1"; }
 no_value() { ! has_value "$1" "$2"; }
-count_of() { w reg query "$1" /v "$2" | awk -v n="$2" 'index($0, n) && /REG_DWORD/ {print strtonum($NF)}'; }
+count_of() { local hex; hex=$(w reg query "$1" /v "$2" | awk '/REG_DWORD/ {print $NF}'); [ -n "$hex" ] && printf '%d' "$hex"; }
 count_is() { [ "$(count_of "$1" "$2")" = "$3" ]; }
 
 if [ -d "$c/windows/syswow64" ]; then wow64=1; else wow64=0; fi
@@ -69,28 +69,26 @@ w reg add 'HKCU\Software\UninstWow64User' /v v /t REG_SZ /d x /f >/dev/null
 check "fixture $H\\UninstWow64Tree" has_key "$H\\UninstWow64Tree\\Sub"
 check "fixture $H32\\UninstWow64Tree" has_key "$H32\\UninstWow64Tree\\Sub"
 
-# The short name of the 64-bit Program Files, as the prefix's cmd gives it.
-short=$(w cmd /c 'for %I in ("C:\Program Files") do @echo %~sI' | tail -n 1)
-short_common=$(w cmd /c 'for %I in ("C:\Program Files\Common Files") do @echo %~sI' | tail -n 1)
-# The first action of the second stage records whether the 64-bit entry is already gone; a 64-bit
-# cmd (through Sysnative under WoW64) queries the 64-bit view.
-seen="$root_win\\arp_seen.txt"
+# The first actions of the second stage record what the prefix's reg.exe of the native width (through
+# Sysnative under WoW64) finds of the Add/Remove Programs entries: the 64-bit one must be gone already,
+# its 32-bit namesake (below WOW6432Node) still there, which shows that the query itself works.
 cmd='C:\Windows\System32\cmd.exe'
 [ $wow64 = 1 ] && cmd='C:\Windows\Sysnative\cmd.exe'
 {
   printf 'A10,Wow64\r\nA48,Uninstall\r\n'
-  printf 'E15000,"%s" /c reg query "HKLM\\Software\\%s\\UninstWow64App" >nul 2>nul && (echo present>%s) || (echo gone>%s)\r\n' "$cmd" "$ARP" "$seen" "$seen"
+  printf 'E15000,"%s" /c reg query HKLM\\Software\\%s\\UninstWow64App >%s\\arp_seen.txt 2>&1\r\n' "$cmd" "$ARP" "$root_win"
+  [ $wow64 = 1 ] && printf 'E15001,"%s" /c reg query HKLM\\Software\\WOW6432Node\\%s\\UninstWow64App >%s\\arp_seen32.txt 2>&1\r\n' "$cmd" "$ARP" "$root_win"
   # the 64-bit view by its roots; one-character roots keep the 32-bit view
-  printf 'J66,Software\\UninstWow64Tree,\r\nJ66,Software\\UninstWow64Value,Gone\r\nJ2,Software\\UninstWow64Narrow,\r\n'
-  printf 'J65,Software\\UninstWow64User,\r\n'
-  printf 'J66,Software\\%s\\UninstWow64App,\r\nJ2,Software\\%s\\UninstWow64Legacy,\r\n' "$ARP" "$ARP"
+  printf 'J0,66,Software\\UninstWow64Tree,\r\nJ0,66,Software\\UninstWow64Value,Gone\r\nJ0,2,Software\\UninstWow64Narrow,\r\n'
+  printf 'J0,65,Software\\UninstWow64User,\r\n'
+  printf 'J0,66,Software\\%s\\UninstWow64App,\r\nJ0,2,Software\\%s\\UninstWow64Legacy,\r\n' "$ARP" "$ARP"
   printf 'K0,%s\\k64.dll,64\r\nK0,%s\\k32.dll\r\n' "$root_win" "$root_win"
   # every spelling of the protected folders
-  for p in 'C:\Program Files' 'c:\PROGRAM FILES\' 'C:\Windows\..\Program Files\.' '\\?\C:\Program Files' "$short" \
-           'C:\Program Files\Common Files' 'C:\program files\COMMON FILES\' "$short_common" \
+  # (short names: unit.RemoveFiles.RootsAndWellKnownFoldersAreNeverTakenWhole)
+  for p in 'C:\Program Files' 'c:\PROGRAM FILES\' 'C:\Windows\..\Program Files\.' '\\?\C:\Program Files' '\\.\c:\program files' \
+           'C:\Program Files\Common Files' 'C:\program files\COMMON FILES\' '\\?\C:\Program Files\Common Files' \
            'C:\Windows\Sysnative' 'c:\windows\SYSNATIVE\' 'C:\Windows\System32\..\Sysnative' \
            'C:\Program Files (x86)' 'C:\Program Files (x86)\Common Files' 'C:\Windows\System32' 'C:\Windows\SysWOW64'; do
-    [ -n "$p" ] || continue
     printf 'U0,%s,1\r\n' "$p"
     printf 'P0,%s\\*.*,0\r\nU0,%s\\*.*,1\r\n' "${p%\\}" "${p%\\}"
   done
@@ -109,8 +107,13 @@ echo "waited $(( $(date +%s) - start )) s (WoW64: $wow64)"
 [ $done = 1 ] || { echo "FAIL: not finished: app: $(ls -R "$root/app" 2>/dev/null | tr '\n' ' ')"; fail=1; }
 
 for f in "${protected[@]}"; do check "the sentinel in $f is gone" test -e "$c/$f/$sentinel"; done
-check "the first stage left the 64-bit Add/Remove Programs entry (the second stage saw: $(tr -d '\r\n ' < "$root/arp_seen.txt" 2>/dev/null))" \
-  grep -q gone "$root/arp_seen.txt"
+seen=$(tr -d '\r' < "$root/arp_seen.txt" 2>/dev/null)
+check "the first stage left the 64-bit Add/Remove Programs entry; the second stage found: $seen" \
+  eval '[ -n "$seen" ] && ! grep -qi "UninstWow64App" <<< "$seen"'
+if [ $wow64 = 1 ]; then
+  seen32=$(tr -d '\r' < "$root/arp_seen32.txt" 2>/dev/null)
+  check "the second stage's query did not find the 32-bit entry, which stays: $seen32" eval 'grep -qi "UninstWow64App" <<< "$seen32"'
+fi
 check "J66 tree: the 64-bit key stays" no_key "$H\\UninstWow64Tree"
 check "J66 value: the 64-bit value stays" no_value "$H\\UninstWow64Value" Gone
 check "J66 value: its neighbour went" has_value "$H\\UninstWow64Value" Kept

@@ -476,6 +476,10 @@ TEST(RemoveFiles, RootsAndWellKnownFoldersAreNeverTakenWhole)
         patterns.insert(patterns.end(), {"U" + f + ",0", "P" + f + "\\*.*,2", "U" + f + "\\*.*,0", "U" + lower + "\\,0",
                                          "P" + lower + "\\*.*,2", "U\\\\?\\" + f + ",0", "P\\\\?\\" + f + "\\*.*,2",
                                          "U" + w + "\\..\\" + f.substr(3) + ",0"});
+        char shortForm[MAX_PATH] = {0};
+        GetShortPathNameA(f.c_str(), shortForm, MAX_PATH);
+        if (shortForm[0] && f != shortForm)
+            patterns.insert(patterns.end(), {"U" + std::string(shortForm) + ",0", "P" + std::string(shortForm) + "\\*.*,2"});
     }
     for (const std::string& f : {w, s, t})
         patterns.insert(patterns.end(), {"U\\\\?\\" + f + ",0", "U\\\\.\\" + f + ",0", "P\\\\?\\" + f + "\\*.*,2"});

@@ -126,6 +126,13 @@ LINT_CASES = [
     (39, TEXTS + ["P0,C:\\App\\a.txt,1", "P0,c:\\app\\A.TXT,0"], True, [], [(N + 2, "same-file")], "leaves it alone"),
     (40, TEXTS + ["K0,C:\\App\\shared.dll", "P0,C:\\App\\shared.dll,0"], True, [], [(N + 2, "same-file")], "count reaches zero"),
     (41, TEXTS + ["P0,C:\\App\\*.t?t,0"], True, [], [(N + 1, "refused-pattern")], "code page"),
+    (42, TEXTS + ["J0,70,Software\\Example,", "J0,66,Software\\Example,"], True, [], [(N + 1, "refused-record")], "64 to 67"),
+    (43, TEXTS + ["K0,C:\\App\\a,b.dll", "K0,C:\\App\\c.dll,64"], True, [], [(N + 1, "extra-fields")], "not 64"),
+    (44, TEXTS + ["J0,2,Software\\Example,", "J0,66,Software\\Example64,", "P0,C:\\Program Files\\Example\\a.exe,0"], True, [],
+     [(N + 1, "32-bit-view")], "root 66"),
+    (45, TEXTS + ["J0,2,Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Example,", "P0,C:\\Windows\\Sysnative\\example.dll,0"],
+     True, [], [(N + 1, "32-bit-view")], "Add/Remove Programs"),
+    (46, TEXTS + ["U0,C:\\Windows\\Sysnative\\*.*,1"], True, [], [(N + 1, "refused-pattern")], "well-known"),
 ]
 
 CLEAN_LOG = TEXTS + [

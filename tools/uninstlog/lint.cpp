@@ -264,7 +264,7 @@ static void LintFieldShapes(const Log& log, const PlannedAction& a, std::vector<
     static const struct {
         char letter;
         int fields;
-    } expected[] = {{'B', 4}, {'E', 1}, {'J', 3}, {'K', 1}, {'M', 3}, {'P', 2}, {'U', 2}};
+    } expected[] = {{'B', 4}, {'E', 1}, {'J', 3}, {'K', 2}, {'M', 3}, {'P', 2}, {'U', 2}};
     int wanted = 0;
     for (const auto& e : expected)
         if (e.letter == line.letter)
@@ -285,6 +285,9 @@ static void LintFieldShapes(const Log& log, const PlannedAction& a, std::vector<
                  std::to_string(v.mode) + "; write the mode after a comma");
     else if ((line.letter == 'C' || line.letter == 'D') && v.refused.empty() && wanted > v.fieldCount)
         Warn(out, number, "missing-last-field", "the record has fewer argument fields than its count: a missing argument is passed as the whole field text");
+    if (line.letter == 'K' && v.fieldCount == 2 && !SameTextOf(FieldTextOf(v, "view"), "64"))
+        Warn(out, number, "extra-fields", "the second field is not 64 (the 64-bit view) and is ignored: a comma outside quotes "
+                 "ends a field, so a path with a comma is cut there");
     if (wanted > 0 && v.fieldCount > wanted && !(line.letter == 'B' && !v.refused.empty()))
         Warn(out, number, "extra-fields", "the record has " + std::to_string(v.fieldCount) + " fields where the handler reads " +
                  std::to_string(wanted) + ": a comma outside quotes ends a field, so a path or name with a comma is cut there");

@@ -7,7 +7,8 @@ using namespace sys;
 
 namespace {
 
-enum { CLOSE = 1000, LEFTOVER_LIST = 1002, PROGRESS_LIST = 1005, DONE = 1006, ACTIVITY = 1007 };
+enum { CLOSE = 1000, LEFTOVER_LIST = 1002, DELETE_ONE = 1003, DELETE_ALL = 1004, PROGRESS_LIST = 1005, DONE = 1006,
+       ACTIVITY = 1007, START = 3024 };
 
 // Three times the paths and about twenty times the bytes that the first blocks of the set of
 // handled files and of its pool hold (20000 paths, 200000 bytes).
@@ -79,7 +80,7 @@ protected:
         return over ? dialog : NULL;
     }
 
-    void ExpectAnsweringRun(const std::string& exe, int files, size_t minimumTexts);
+    void ExpectAnsweringRun(const std::string& exe, int files, size_t minimumTexts, bool pokeWhileRunning = false);
 
     std::string caption_;
 };
@@ -231,13 +232,25 @@ TEST_F(LargeInstallation, ModeZeroListsEveryFileOnce)
 // Runs exe with the dialog while a probe watches it, and checks that the dialog never went near
 // the limit without answering, that the system never called it hung, that its activity line moved
 // (at least minimumTexts distinct texts) and ended at the count of files removed, and that the
-// whole tree went and the done layout came as before.
-void LargeInstallation::ExpectAnsweringRun(const std::string& exe, int files, size_t minimumTexts)
+// whole tree went and the done layout came as before. With pokeWhileRunning, once the activity line
+// shows while nothing has been removed yet, the commands of every button, Esc, Enter on the
+// (disabled) default button and a second start command are sent: none may start anything.
+void LargeInstallation::ExpectAnsweringRun(const std::string& exe, int files, size_t minimumTexts, bool pokeWhileRunning)
 {
     Process p;
     HWND dialog = StartConfirmed(p, exe, Path("app"), caption_);
     ASSERT_TRUE(dialog != NULL);
     Probe probe(dialog);
+    if (pokeWhileRunning) {
+        HWND activity = Control(dialog, ACTIVITY);
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(activity) && TextOf(activity).find("0  ") == 0; }))
+            << "no activity line while the program runs: [" << TextOf(activity) << "]";
+        for (int id : {(int)DONE, (int)CLOSE, (int)DELETE_ONE, (int)DELETE_ALL, IDCANCEL, (int)START})
+            PostCommand(dialog, id);
+        PostMessageA(dialog, WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+        PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
     HWND progress = Control(dialog, PROGRESS_LIST);
     bool over = WaitUntil([&] {
         std::vector<std::string> lines = ListItems(progress);
@@ -276,10 +289,10 @@ TEST_F(LargeInstallation, DialogAnswersWhileATreeGoes)
 }
 
 // A program that an E record of the main phase starts and waits for (3 s), then a small tree:
-// the dialog answers while it waits, too.
+// the dialog answers while it waits, too, and what the user sends it meanwhile starts nothing.
 TEST_F(LargeInstallation, DialogAnswersWhileAProgramRuns)
 {
     LayTree(ANSWERING_PER_FOLDER, ANSWERING_PER_FOLDER);
     ExpectAnsweringRun(Install({"E40000,\"" + TestBin("harness_child.exe") + "\" sleep 3000", "U50000," + Path("tree") + ",1"}),
-                       ANSWERING_PER_FOLDER, 2);
+                       ANSWERING_PER_FOLDER, 2, true);
 }

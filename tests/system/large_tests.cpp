@@ -273,6 +273,13 @@ void LargeInstallation::ExpectAnsweringRun(const std::string& exe, int files, si
     EXPECT_FALSE(Exists(Path("tree"))) << ListTree(Path("tree")).size() << " entries left in the tree";
     EXPECT_EQ(0, ListCount(Control(dialog, LEFTOVER_LIST)));
     EXPECT_FALSE(IsShown(Control(dialog, ACTIVITY))) << "the activity line stays in the done layout";
+    std::vector<std::string> lines = ListItems(progress);
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), std::string("All done"))) << "the main phase ran more than once";
+    // A finishing command taken while the actions ran would end the dialog as soon as its own loop
+    // runs again: one round through the queue shows it.
+    PostMessageA(progress, LB_SETCURSEL, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return ListSelection(progress) == 0; }) && IsWindow(dialog))
+        << "the dialog ended without its finishing button";
     HWND done = Control(dialog, DONE);
     EXPECT_TRUE(IsShown(done) && IsEnabledWindow(done)) << "not the done layout";
     Click(done);

@@ -6,7 +6,8 @@
 //       (N / 50 folders) by the bare loop, by a silent uninstall with one U record, and by one with
 //       a P record per file (where the action list holds them), and the fixed cost of a silent
 //       uninstall with an empty log beside two starts of a program that does nothing;
-//   removal_bench set N...   the share of MarkProcessed in the removal of N files, in process.
+//   removal_bench set N...   the share of MarkProcessed in the removal of N files, in process, and
+//       the same removal with and without a window whose queue the walk looks at, as under the dialog.
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "actions/actions.h"
 #include "common/common.h"
 #include "log/log.h"
+#include "ui/ui.h"
 #include "clock.h"
 #include "fixtures.h"
 
@@ -265,6 +267,49 @@ void MeasureSet(int files)
     Report("set-removal", files, {removal}, Exists(TREE) ? "tree not removed whole" : "");
 }
 
+// One in-process U removal of a fresh tree of n files; with a window, the walk looks at its queue and
+// sets its activity line as under the dialog.
+double TimeRemoval(int files, HWND window)
+{
+    RemoveEverything();
+    if (!LayTree(files))
+        return -1;
+    AllocateRunTables();
+    g_dialog = window;
+    double start = Now();
+    if (window)
+        BeginMainPhaseActivity();
+    RemoveFiles(TREE.c_str(), 1, 1); // a U record in mode 1
+    if (window)
+        EndMainPhaseActivity();
+    double removal = Now() - start;
+    g_dialog = NULL;
+    ReleaseRunTables();
+    return Exists(TREE) ? -1 : removal;
+}
+
+// The removal with and without the looks, in alternate runs (either first in turn) so that both
+// meet the same disk.
+void MeasureLook(int files)
+{
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 600, 40, NULL, NULL, NULL, NULL); // 0x90000000
+    CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_PATHELLIPSIS | SS_NOPREFIX, 0, 0, 600, 20, window, // 0x50008080
+                    (HMENU)(INT_PTR)IDC_ACTIVITY, NULL, NULL);
+    std::vector<double> without, with;
+    for (int run = 0; run < RunsFor(files); run++) {
+        if (run % 2) {
+            with.push_back(TimeRemoval(files, window));
+            without.push_back(TimeRemoval(files, NULL));
+        } else {
+            without.push_back(TimeRemoval(files, NULL));
+            with.push_back(TimeRemoval(files, window));
+        }
+    }
+    DestroyWindow(window);
+    Report("look-without", files, without);
+    Report("look-with", files, with);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -279,6 +324,8 @@ int main(int argc, char** argv)
     } else if (mode == "set") {
         for (int i = 2; i < argc; i++)
             MeasureSet(atoi(argv[i]));
+        for (int i = 2; i < argc; i++)
+            MeasureLook(atoi(argv[i]));
     } else {
         fprintf(stderr, "usage: removal_bench runs UNINST.EXE BARE.EXE IDLE.EXE N... | set N...\n");
         return 2;

@@ -22,7 +22,7 @@ static void RunMilestone(int key)
     case MILESTONE_REGISTRY: AddProgressText(54); break;
     case MILESTONE_INI: AddProgressText(55); break;
     case MILESTONE_FILES: AddProgressText(42); AddProgressText(58); break;
-    case MILESTONE_LAST_FOLDER: Sleep(PAUSE_BEFORE_LAST_FOLDER); break;
+    case MILESTONE_LAST_FOLDER: WaitAnswering(NULL, PAUSE_BEFORE_LAST_FOLDER); break;
     default: break;
     }
 }
@@ -55,6 +55,7 @@ void RunActions(int earlyPhase)
     while (g_currentAction <= g_lastAction) {
         if (earlyPhase && g_currentAction->key >= PHASE_BOUNDARY)
             return;
+        KeepAnswering();
         RunMilestone(g_currentAction->key);
         Dispatch(g_currentAction->record);
         g_currentAction++;

@@ -273,8 +273,12 @@ static void RemoveFoundFile(const char* path, BYTE mode, int reach)
     } else if (mode == MODE_DELETE) {
         // The search has just found the file, so the deletion itself tells whether it is still
         // there: one that went meanwhile is not listed, exactly as one that was not there.
-        if (!MarkProcessed(path) || DeleteNormalFile(path))
+        if (!MarkProcessed(path))
             return;
+        if (DeleteNormalFile(path)) {
+            NoteFileRemoved();
+            return;
+        }
         DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) // 2, 3
             AddLeftover(path);
@@ -368,7 +372,11 @@ static void RemoveFilesIn(const char* pattern, int recursive, BYTE mode, const c
     HANDLE handle = FindFirstFileA(search, &found);
     if (handle == INVALID_HANDLE_VALUE)
         return;
+    NoteFolder(folder);
     do {
+        // Every entry, matched or not: a folder of many entries that the pattern passes over
+        // must not hold the dialog either.
+        KeepAnswering();
         // Patterns match the name as found: it keeps every character the code page holds, while a
         // short name cuts the extension to three characters (x.html would pass for *.htm).
         if (wildcard) {
@@ -401,8 +409,10 @@ static void RemoveFilesIn(const char* pattern, int recursive, BYTE mode, const c
                 continue;
             }
             // U mode 2 only takes folders that are empty already.
-            if (mode != 2 && JoinPath(scratch, sizeof scratch, entryPath, "\\*.*"))
+            if (mode != 2 && JoinPath(scratch, sizeof scratch, entryPath, "\\*.*")) {
                 RemoveFilesIn(scratch, recursive, mode, normal == NORMAL_LONG ? childNormal : 0);
+                NoteFolder(folder);
+            }
             RemoveDirectoryA(entryPath);
         } else if (!recursive) {
             RemoveFoundFile(entryPath, mode, reach);
@@ -427,8 +437,12 @@ void RemoveOneFile(const char* path, BYTE mode)
             return;
         mode = MODE_DELETE;
     }
-    if (mode == MODE_DELETE && !DeleteNormalFile(path))
-        mode = MODE_LIST;
+    if (mode == MODE_DELETE) {
+        if (DeleteNormalFile(path))
+            NoteFileRemoved();
+        else
+            mode = MODE_LIST;
+    }
     if (mode == MODE_LIST)
         AddLeftover(path);
 }

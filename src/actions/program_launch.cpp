@@ -1,6 +1,7 @@
 // Program launch (E records): start under the short path and wait.
 #include "actions.h"
 #include "../common/common.h"
+#include "../ui/ui.h"
 
 enum {
     COMMAND_LINE_BUFFER = 512   // the command line, its copy and the quoted path
@@ -53,7 +54,8 @@ void LaunchProgram(void)
     if (!CreateProcessA(NULL, commandLine, NULL, NULL, TRUE, CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, // 0x04000020
                         NULL, NULL, &startup, &process))
         return;
-    WaitForSingleObject(process.hThread, INFINITE);
+    // Under the dialog the wait keeps answering its messages; without it, it simply waits.
+    WaitAnswering(process.hThread, INFINITE);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 }

@@ -51,7 +51,13 @@ static void StartMainPhase(HWND window)
     // The leftover list lies below the running layout's edge; drawn after every addition, a run
     // that lists tens of thousands of files would spend most of its time on the list's scroll bar.
     SendDlgItemMessageA(window, IDC_LEFTOVER_LIST, WM_SETREDRAW, FALSE, 0); // 0xB
+    // The activity line takes the top half of the still empty leftover text while the actions run.
+    ShowWindow(GetDlgItem(window, IDC_LEFTOVER_TEXT), SW_HIDE); // 0
+    ShowWindow(GetDlgItem(window, IDC_ACTIVITY), SW_SHOW); // 5
+    BeginMainPhaseActivity();
     RunActions(0);
+    EndMainPhaseActivity();
+    ShowWindow(GetDlgItem(window, IDC_ACTIVITY), SW_HIDE); // 0
     SendDlgItemMessageA(window, IDC_LEFTOVER_LIST, WM_SETREDRAW, TRUE, 0); // 0xB
     InvalidateRect(GetDlgItem(window, IDC_LEFTOVER_LIST), NULL, TRUE);
     LRESULT last = SendDlgItemMessageA(window, IDC_PROGRESS_LIST, LB_ADDSTRING, 0, (LPARAM)GetLogString(50)); // 0x180
@@ -61,6 +67,7 @@ static void StartMainPhase(HWND window)
         EnableWindow(GetDlgItem(window, IDC_DELETE), TRUE);
         EnableWindow(GetDlgItem(window, IDC_DELETE_ALL), TRUE);
         SetDlgItemTextA(window, IDC_LEFTOVER_TEXT, GetLogString(53));
+        ShowWindow(GetDlgItem(window, IDC_LEFTOVER_TEXT), SW_SHOW); // 5
         SetDlgItemTextA(window, IDC_CLOSE, GetLogString(46));
         SetDlgItemTextA(window, IDC_DELETE, GetLogString(44));
         SetDlgItemTextA(window, IDC_DELETE_ALL, GetLogString(45));
@@ -81,6 +88,10 @@ static void StartMainPhase(HWND window)
 
 void OnDialogCommand(HWND window, WORD id)
 {
+    // While the actions run the dialog answers its queue from inside them: a command that gets
+    // through anyway (Enter on the disabled default button, a second start) must start nothing.
+    if (MainPhaseRunning())
+        return;
     switch (id) {
     case IDC_CLOSE:
     case IDC_DONE:

@@ -12,6 +12,7 @@ enum {
     IDC_DELETE_ALL = 1004,
     IDC_PROGRESS_LIST = 1005,
     IDC_DONE = 1006,
+    IDC_ACTIVITY = 1007,
     CMD_START = 3024
 };
 
@@ -24,3 +25,14 @@ void DeleteLeftover(int index);
 void DeleteAllLeftovers(void);
 void AddProgressText(int textId);
 void AddLeftover(const char* path);
+
+// The main phase under the dialog: its thread looks at the queue at least every LOOK_INTERVAL ms
+// of work and the activity line shows the files removed and the folder being emptied. Without
+// the dialog every call returns at once (WaitAnswering then simply waits).
+void BeginMainPhaseActivity(void);
+void EndMainPhaseActivity(void);
+int MainPhaseRunning(void);
+void KeepAnswering(void);
+void NoteFileRemoved(void);
+void NoteFolder(const char* folder);
+DWORD WaitAnswering(HANDLE object, DWORD milliseconds); // object may be null: a pause

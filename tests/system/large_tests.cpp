@@ -1,4 +1,4 @@
-// Large installations through the real program: trees far beyond the first blocks of the set of handled files.
+// Large installations through the real program: trees far beyond the first blocks of the set of handled files, and a dialog that keeps answering while they go.
 #include <algorithm>
 #include <set>
 #include "harness.h"
@@ -7,12 +7,16 @@ using namespace sys;
 
 namespace {
 
-enum { CLOSE = 1000, LEFTOVER_LIST = 1002, PROGRESS_LIST = 1005, DONE = 1006 };
+enum { CLOSE = 1000, LEFTOVER_LIST = 1002, DELETE_ONE = 1003, DELETE_ALL = 1004, PROGRESS_LIST = 1005, DONE = 1006,
+       ACTIVITY = 1007, START = 3024 };
 
 // Three times the paths and about twenty times the bytes that the first blocks of the set of
 // handled files and of its pool hold (20000 paths, 200000 bytes).
 const int TREE_FILES = 60000;
 const int FILES_PER_FOLDER = 50;
+// The tree of the responsiveness tests: a large application's 20000 files in 200 folders.
+const int ANSWERING_FILES = 20000;
+const int ANSWERING_PER_FOLDER = 100;
 // Making, removing and listing that many files under Wine takes tens of seconds.
 const DWORD WAIT_TREE = 240000;
 
@@ -24,17 +28,17 @@ std::string Upper(std::string text)
 
 class LargeInstallation : public SystemTest {
 protected:
-    // TREE_FILES files in TREE_FILES / FILES_PER_FOLDER folders under tree\, with names as long as
-    // an application's locale files; returns every file's full path.
-    std::vector<std::string> LayTree()
+    // count files in count / perFolder folders under tree\, with names as long as an
+    // application's locale files; returns every file's full path.
+    std::vector<std::string> LayTree(int count = TREE_FILES, int perFolder = FILES_PER_FOLDER)
     {
         std::vector<std::string> files;
         char folder[64], name[64];
-        for (int d = 0; d < TREE_FILES / FILES_PER_FOLDER; d++) {
+        for (int d = 0; d < count / perFolder; d++) {
             snprintf(folder, sizeof folder, "tree\\resources%04d", d);
             std::string path = Path(folder);
             EXPECT_TRUE(MakeFolders(path)) << path;
-            for (int f = 0; f < FILES_PER_FOLDER; f++) {
+            for (int f = 0; f < perFolder; f++) {
                 snprintf(name, sizeof name, "locale-%04d-%02d.pak", d, f);
                 std::string file = Join(path, name);
                 HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
@@ -76,7 +80,84 @@ protected:
         return over ? dialog : NULL;
     }
 
+    void ExpectAnsweringRun(const std::string& exe, int files, size_t minimumTexts, bool pokeWhileRunning = false);
+
     std::string caption_;
+};
+
+// How long a window may stay without answering before the test calls it frozen: the system
+// marks a window "Not Responding" after 5 s; the dialog looks at its queue every 50 ms of work.
+const DWORD ANSWER_LIMIT = 500;
+const DWORD PROBE_TIMEOUT = 250;    // each WM_NULL's time-out
+const DWORD PROBE_STEP = 20;        // between two probes
+
+// Sends the dialog WM_NULL from a thread of its own until stopped, as the system's hung-window
+// check does, and records the longest time without an answer, whether IsHungAppWindow ever
+// said hung, and every text the activity line showed, in order and without repeats.
+class Probe {
+public:
+    explicit Probe(HWND dialog) : dialog_(dialog), activity_(Control(dialog, ACTIVITY))
+    {
+        InitializeCriticalSection(&lock_);
+        thread_ = CreateThread(NULL, 0, Run, this, 0, NULL);
+    }
+    ~Probe()
+    {
+        Stop();
+        DeleteCriticalSection(&lock_);
+    }
+    void Stop()
+    {
+        if (!thread_)
+            return;
+        InterlockedExchange(&stop_, 1);
+        WaitForSingleObject(thread_, WAIT_LONG);
+        CloseHandle(thread_);
+        thread_ = NULL;
+    }
+    DWORD longestSilence = 0; // ms from one answer (or the start) to the next
+    int probes = 0;
+    int answered = 0;
+    bool everHung = false;
+    std::vector<std::string> activity;
+
+private:
+    static DWORD WINAPI Run(void* self)
+    {
+        static_cast<Probe*>(self)->Loop();
+        return 0;
+    }
+    void Loop()
+    {
+        DWORD lastAnswer = GetTickCount();
+        while (!stop_) {
+            DWORD_PTR result = 0;
+            BOOL ok = SendMessageTimeoutA(dialog_, WM_NULL, 0, 0, SMTO_NORMAL, PROBE_TIMEOUT, &result);
+            DWORD now = GetTickCount();
+            EnterCriticalSection(&lock_);
+            probes++;
+            if (ok) {
+                answered++;
+                lastAnswer = now;
+            }
+            longestSilence = std::max(longestSilence, now - lastAnswer);
+            everHung = everHung || IsHungAppWindow(dialog_);
+            // The text a static control keeps is read without a message, so the line is seen
+            // even when the dialog does not answer.
+            wchar_t wide[1024];
+            int n = GetWindowTextW(activity_, wide, 1024);
+            std::string text(wide, wide + n);
+            if (activity.empty() || activity.back() != text)
+                activity.push_back(text);
+            LeaveCriticalSection(&lock_);
+            Sleep(PROBE_STEP);
+        }
+    }
+    HWND dialog_;
+    HWND activity_;
+    CRITICAL_SECTION lock_;
+    volatile LONG stop_ = 0;
+    HANDLE thread_ = NULL;
 };
 
 } // namespace
@@ -146,4 +227,79 @@ TEST_F(LargeInstallation, ModeZeroListsEveryFileOnce)
     Click(Control(dialog, CLOSE));
     EXPECT_TRUE(WaitWindowGone(dialog, WAIT_LONG));
     EXPECT_TRUE(p.WaitAll(WAIT_LONG));
+}
+
+// Runs exe with the dialog while a probe watches it, and checks that the dialog never went near
+// the limit without answering, that the system never called it hung, that its activity line moved
+// (at least minimumTexts distinct texts) and ended at the count of files removed, and that the
+// whole tree went and the done layout came as before. With pokeWhileRunning, once the activity line
+// shows while nothing has been removed yet, the commands of every button, Esc, Enter on the
+// (disabled) default button and a second start command are sent: none may start anything.
+void LargeInstallation::ExpectAnsweringRun(const std::string& exe, int files, size_t minimumTexts, bool pokeWhileRunning)
+{
+    Process p;
+    HWND dialog = StartConfirmed(p, exe, Path("app"), caption_);
+    ASSERT_TRUE(dialog != NULL);
+    Probe probe(dialog);
+    if (pokeWhileRunning) {
+        HWND activity = Control(dialog, ACTIVITY);
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(activity) && TextOf(activity).find("0  ") == 0; }))
+            << "no activity line while the program runs: [" << TextOf(activity) << "]";
+        for (int id : {(int)DONE, (int)CLOSE, (int)DELETE_ONE, (int)DELETE_ALL, IDCANCEL, (int)START})
+            PostCommand(dialog, id);
+        PostMessageA(dialog, WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+        PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    HWND progress = Control(dialog, PROGRESS_LIST);
+    bool over = WaitUntil([&] {
+        std::vector<std::string> lines = ListItems(progress);
+        return !lines.empty() && lines.back() == "All done" && IsEnabledWindow(Control(dialog, DONE));
+    }, WAIT_TREE);
+    probe.Stop();
+    EXPECT_TRUE(over) << "the main phase did not end";
+    EXPECT_LT(probe.longestSilence, ANSWER_LIMIT) << probe.answered << " of " << probe.probes << " probes answered";
+    EXPECT_FALSE(probe.everHung) << "IsHungAppWindow said the dialog was hung";
+    EXPECT_GE(probe.probes, 20) << "the probe ran too briefly to say anything";
+    std::string seen;
+    for (const std::string& text : probe.activity)
+        seen += "\n  [" + text + "]";
+    EXPECT_GE(probe.activity.size(), minimumTexts) << "the activity line hardly moved:" << seen;
+    // The last text: the count of every file removed, two blanks, then the folder that held the tree.
+    std::string last = probe.activity.empty() ? "" : probe.activity.back();
+    std::string expected = std::to_string(files) + "  " + dir_;
+    EXPECT_EQ(0u, last.find(expected)) << "last activity text [" << last << "], expected it to start with [" << expected << "]"
+                                       << seen;
+    EXPECT_FALSE(Exists(Path("tree"))) << ListTree(Path("tree")).size() << " entries left in the tree";
+    EXPECT_EQ(0, ListCount(Control(dialog, LEFTOVER_LIST)));
+    EXPECT_FALSE(IsShown(Control(dialog, ACTIVITY))) << "the activity line stays in the done layout";
+    std::vector<std::string> lines = ListItems(progress);
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), std::string("All done"))) << "the main phase ran more than once";
+    // A finishing command taken while the actions ran would end the dialog as soon as its own loop
+    // runs again: one round through the queue shows it.
+    PostMessageA(progress, LB_SETCURSEL, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return ListSelection(progress) == 0; }) && IsWindow(dialog))
+        << "the dialog ended without its finishing button";
+    HWND done = Control(dialog, DONE);
+    EXPECT_TRUE(IsShown(done) && IsEnabledWindow(done)) << "not the done layout";
+    Click(done);
+    EXPECT_TRUE(WaitWindowGone(dialog, WAIT_LONG));
+    EXPECT_TRUE(p.WaitAll(WAIT_LONG));
+}
+
+// A tree of 20000 files in 200 folders under one U record: the dialog answers throughout and its
+// activity line shows the count and the folder moving on.
+TEST_F(LargeInstallation, DialogAnswersWhileATreeGoes)
+{
+    LayTree(ANSWERING_FILES, ANSWERING_PER_FOLDER);
+    ExpectAnsweringRun(Install({"U50000," + Path("tree") + ",1"}), ANSWERING_FILES, 3);
+}
+
+// A program that an E record of the main phase starts and waits for (3 s), then a small tree:
+// the dialog answers while it waits, too, and what the user sends it meanwhile starts nothing.
+TEST_F(LargeInstallation, DialogAnswersWhileAProgramRuns)
+{
+    LayTree(ANSWERING_PER_FOLDER, ANSWERING_PER_FOLDER);
+    ExpectAnsweringRun(Install({"E40000,\"" + TestBin("harness_child.exe") + "\" sleep 3000", "U50000," + Path("tree") + ",1"}),
+                       ANSWERING_PER_FOLDER, 2, true);
 }

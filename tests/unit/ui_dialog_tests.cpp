@@ -276,7 +276,7 @@ std::vector<Event> After(const std::vector<Event>& events, const char* mark)
 
 } // namespace
 
-// The dialog template as compiled: style, size, title, font and the seven controls.
+// The dialog template as compiled: style, size, title, font and the eight controls.
 TEST(DialogTemplate, MatchesTheLayout)
 {
     HRSRC found = FindResourceA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(IDD_UNINSTALL), (LPCSTR)RT_DIALOG);
@@ -285,7 +285,7 @@ TEST(DialogTemplate, MatchesTheLayout)
     const DLGTEMPLATE* head = (const DLGTEMPLATE*)data;
     EXPECT_EQ(0x80C808C1u, head->style);
     EXPECT_EQ(0u, head->dwExtendedStyle);
-    EXPECT_EQ(7, head->cdit);
+    EXPECT_EQ(8, head->cdit);
     EXPECT_EQ(0, head->x);
     EXPECT_EQ(0, head->y);
     EXPECT_EQ(305, head->cx);
@@ -324,6 +324,8 @@ TEST(DialogTemplate, MatchesTheLayout)
         {5, IDC_DELETE_ALL, "BUTTON", "#128", 0x50010000, 71, 177, 57, 14},
         {6, IDC_PROGRESS_LIST, "LISTBOX", "#131", 0x50A10101, 7, 7, 291, 46},
         {7, IDC_DONE, "BUTTON", "#128", 0x40010001, 127, 62, 50, 14}, // hidden: no WS_VISIBLE
+        // the activity line: hidden, no prefix, the path cut in its middle, in the top half of row 2
+        {8, IDC_ACTIVITY, "STATIC", "#130", 0x40008080, 7, 55, 291, 8},
     };
     for (const Row& r : rows) {
         p = (const WORD*)(((UINT_PTR)p + 3) & ~(UINT_PTR)3);
@@ -405,9 +407,11 @@ TEST_F(DialogTest, LayoutsWithAndWithoutTexts)
             LONG bottom = ThreeQuartersBelow(RectOf(IDC_CLOSE));
             std::vector<Event> expected = {
                 {0, "show", "1"},
+                {IDC_LEFTOVER_TEXT, "show", "0"}, // the activity line takes its place while the actions run
                 {IDC_DELETE, "enable", "1"},
                 {IDC_DELETE_ALL, "enable", "1"},
                 {IDC_LEFTOVER_TEXT, "text", TextOf(texts, 53)},
+                {IDC_LEFTOVER_TEXT, "show", "1"},
                 {IDC_CLOSE, "text", TextOf(texts, 46)},
                 {IDC_DELETE, "text", TextOf(texts, 44)},
                 {IDC_DELETE_ALL, "text", TextOf(texts, 45)},
@@ -430,7 +434,7 @@ TEST_F(DialogTest, LayoutsWithAndWithoutTexts)
             LONG bottom = ThreeQuartersBelow(RectOf(IDC_DONE));
             std::vector<Event> expected = {
                 {0, "show", "1"},
-                {IDC_LEFTOVER_TEXT, "show", "0"},
+                {IDC_LEFTOVER_TEXT, "show", "0"}, // under the activity line while the actions run; it stays hidden
                 {IDC_LEFTOVER_LIST, "show", "0"},
                 {IDC_DONE, "enable", "1"},
                 {IDC_DONE, "show", "1"},

@@ -129,11 +129,15 @@ TEST_F(DispatcherTest, PauseBeforeTheLastFolderAlsoWithoutDialog)
 {
     g_dialog = 0;
     UseList({{64999, "A"}});
-    DWORD start = GetTickCount();
+    // Timed with the performance counter: Wine's GetTickCount moves in steps of up to 16 ms, which
+    // made a full 100 ms pause look like 86 ms under load. No pause at all would be near 0.
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
     RunActions(0);
-    DWORD elapsed = GetTickCount() - start;
-    // Sleep(100) may end a tick early on a coarse timer; no pause at all would be near 0.
-    EXPECT_GE(elapsed, 90u);
+    QueryPerformanceCounter(&end);
+    LONGLONG elapsed = (end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart;
+    EXPECT_GE(elapsed, 90) << "milliseconds of the pause before the last folder";
     EXPECT_EQ(1, CursorIndex());
     EXPECT_EQ(Lines{}, ProgressLines());
 }

@@ -7,7 +7,8 @@ enum {
     ROOT_COUNT = 4,           // root numbers 0 to 3
     VALUE_NAME_BUFFER = 128,  // a value name, terminating zero included
     SUBKEY_NAME_BUFFER = 128, // one subkey name as RegEnumKeyExA is told
-    UNINSTALL_COPY = PATH_BUFFER // the first-stage copy: key path, comma, value name
+    UNINSTALL_COPY = PATH_BUFFER, // the first-stage copy: key path, comma, value name
+    REGISTRY_REPORT = 800         // root name, key path and value name for the report
 };
 
 static const char UNINSTALL_PREFIX[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
@@ -19,6 +20,27 @@ static int NamesNoKey(const char* keyPath)
         if (*p != '\\')
             return 0;
     return 1;
+}
+
+// The report's line for a J record: removed, gone already, or left with the system's code.
+static void NoteRegistryResult(unsigned rootNumber, const char* keyPath, const char* valueName, LONG result)
+{
+    static const char* const rootNames[ROOT_COUNT] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
+    if (result == ERROR_FILE_NOT_FOUND) // 2: nothing to remove
+        return;
+    char text[REGISTRY_REPORT];
+    text[0] = 0;
+    AppendText(text, sizeof text, rootNames[rootNumber]);
+    AppendText(text, sizeof text, "\\");
+    AppendText(text, sizeof text, keyPath);
+    if (valueName[0]) {
+        AppendText(text, sizeof text, ", value ");
+        AppendText(text, sizeof text, valueName);
+    }
+    if (result == ERROR_SUCCESS)
+        ReportLine("removed", text);
+    else
+        NoteLeftBehind("left", text, (DWORD)result);
 }
 
 void RemoveRegistryEntry(void)
@@ -37,13 +59,16 @@ void RemoveRegistryEntry(void)
     if (!GetField(keyPath, sizeof keyPath, fields, 1) || !GetField(valueName, sizeof valueName, fields, 2))
         return;
     if (!valueName[0]) {
-        DeleteRegistryTree(root, keyPath);
+        NoteRegistryResult(rootNumber, keyPath, valueName, DeleteRegistryTree(root, keyPath));
         return;
     }
     HKEY key;
-    if (RegOpenKeyExA(root, keyPath, 0, KEY_WRITE, &key) != ERROR_SUCCESS) // 0x20006
+    LONG opened = RegOpenKeyExA(root, keyPath, 0, KEY_WRITE, &key); // 0x20006
+    if (opened != ERROR_SUCCESS) {
+        NoteRegistryResult(rootNumber, keyPath, valueName, opened);
         return;
-    RegDeleteValueA(key, SameText(valueName, "default") ? "" : valueName);
+    }
+    NoteRegistryResult(rootNumber, keyPath, valueName, RegDeleteValueA(key, SameText(valueName, "default") ? "" : valueName));
     RegCloseKey(key);
 }
 
@@ -89,7 +114,8 @@ static void RemoveUninstallKeyOf(const char* record)
     // The Uninstall key itself holds every program's entry: only a key below it, or beside it, goes.
     if (NamesNoKey(keyPath + sizeof UNINSTALL_PREFIX - 1))
         return;
-    DeleteRegistryTree(HKEY_LOCAL_MACHINE, keyPath);
+    if (DeleteRegistryTree(HKEY_LOCAL_MACHINE, keyPath) == ERROR_SUCCESS)
+        ReportLine("removed the Add/Remove Programs entry", keyPath);
 }
 
 void RemoveUninstallEntries(void)

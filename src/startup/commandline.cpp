@@ -93,10 +93,13 @@ void ParseCommandLine(void)
 {
     if (!ParseCommandLineText(GetCommandLineA()))
         ShowMessage(MSG_ERROR | MSG_EXIT, "Can't open uninstal log file %s!", GetCommandLineA());
-    OpenReport();
     // Taken as a log path it would make this process a second stage where it was started; the
     // hand-off belongs to a second stage only.
-    if (IsUnknownSwitch() || g_switchError || (g_handOff[0] && !g_argLogPath[0])) {
+    int unknown = IsUnknownSwitch();
+    if (unknown)
+        g_argLogPath[0] = 0;
+    OpenReport();
+    if (unknown || g_switchError || (g_handOff[0] && !g_argLogPath[0])) {
         ShowMessage(MSG_ERROR, "Unknown switch or switch without its value: %s", GetCommandLineA());
         EndRun(EXIT_BAD_SWITCH);
     }

@@ -240,6 +240,8 @@ static DWORD RunFirstStage(void)
     DWORD code = EXIT_DONE;
     if (g_wait) {
         CloseHandle(g_firstStage);
+        // The installation folder must not stay because this process has it as its current folder.
+        SetCurrentDirectoryA(g_workDir);
         code = RunOutcome(AwaitSecondStage(process.hProcess));
     }
     CloseHandle(process.hProcess);
@@ -284,9 +286,10 @@ void NoteFolderLeft(const char* folder, DWORD error)
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) // 2, 3
         return;
     int n = TextLength(folder);
-    // A folder above the first stage's file stays only because of it so far: it is tried again.
-    if (error == ERROR_DIR_NOT_EMPTY && g_deferredImage[0] && StartsWithText(g_deferredImage, folder) && // 145
-        g_deferredImage[n] == '\\' && g_retryCount < RETRY_FOLDERS) {
+    // A folder above the first stage's file may stay only because of it (it holds the file, or is the
+    // current folder of a caller that started that stage there): it is tried again once that stage has ended.
+    if (g_deferredImage[0] && StartsWithText(g_deferredImage, folder) && g_deferredImage[n] == '\\' &&
+        g_retryCount < RETRY_FOLDERS) {
         CopyText(g_retryFolders[g_retryCount++], PATH_BUFFER, folder);
         return;
     }
@@ -383,5 +386,8 @@ void RunStages(void)
     ReleaseRunTables();
     if (secondStage)
         WriteSelfRemovalScript();
+    // The first stage has written the run's end into the report already.
+    if (secondStage && g_handOff[0])
+        ExitProcess(exitCode);
     EndRun(exitCode);
 }

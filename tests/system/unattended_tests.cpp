@@ -403,8 +403,13 @@ TEST_F(Unattended, EachAnswerAndCodeWithoutAWindow)
         std::vector<std::string> lines = Lines(ReadBytes(s.report));
         EXPECT_EQ(std::vector<std::string>{}, Missing(lines, r.report(s)))
             << what << ": lines missing from the report, which holds:\n" << ReadBytes(s.report);
-        if (!r.report(s).empty() && !lines.empty())
-            EXPECT_EQ(End(r.code), lines.back()) << what << ": the report's last line";
+        // The second stage removes the first stage's file after that stage has written the run's end.
+        std::string lastEnd;
+        for (const std::string& line : lines)
+            if (line.compare(0, 7, "end of ") == 0)
+                lastEnd = line;
+        if (!r.report(s).empty())
+            EXPECT_EQ(End(r.code), lastEnd) << what << ": the report's last end";
         bool pending = false;
         for (const std::string& p : PendingDeletions())
             if (lstrcmpiA(p.c_str(), ("\\??\\" + Held(s)).c_str()) == 0)
@@ -444,11 +449,14 @@ TEST_F(Unattended, TheStartedProcessEndsWithTheWholeRun)
         bool dataGone = !Exists(s.data);
         EXPECT_TRUE(dataGone) << what << ": files left when the started process ended: " << ListTree(s.data).size();
         EXPECT_EQ(r.code, p.ExitCode()) << what;
-        EXPECT_TRUE(WaitUntil([&] { return !Exists(s.app); }, WAIT_SHORT))
-            << what << ": the installation folder stays: " << ::testing::PrintToString(ListTree(s.app));
+        // A run that failed leaves the program in its folder, to be run again, and its copy.
+        std::vector<std::string> left = r.code == CODE_DONE ? std::vector<std::string>{} : std::vector<std::string>{"uninst.exe"};
+        EXPECT_TRUE(WaitUntil([&] { return r.code == CODE_DONE ? !Exists(s.app) : ListTree(s.app) == left; }, WAIT_SHORT))
+            << what << ": the installation folder holds: " << ::testing::PrintToString(ListTree(s.app));
         EXPECT_TRUE(p.WaitAll(WAIT_LONG)) << what << ": the job did not empty";
-        EXPECT_TRUE(WaitUntil([&] { return ListTree(temp_).empty(); }, WAIT_SHORT))
-            << what << ": the work folder: " << ::testing::PrintToString(ListTree(temp_));
+        EXPECT_EQ(left, ListTree(temp_)) << what << ": the work folder";
+        DeleteTree(temp_);
+        MakeFolders(temp_);
         EXPECT_FALSE(RegKeyExists(HKEY_LOCAL_MACHINE, s.arpKey)) << what;
     }
 }

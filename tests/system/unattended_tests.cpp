@@ -245,6 +245,7 @@ struct Row {
     std::function<std::vector<std::string>(const Installation&)> report;    // lines the report must hold
     bool pending = false;                                                   // the held file is on the restart list
     bool secondStage = true;                                                // the run got as far as the second stage
+    const char* logName = "uninstal.ini";                                   // named in the tail; no log is written under another name
 };
 
 std::string Held(const Installation& s) { return Join(s.data, "folder1\\file1.txt"); }
@@ -367,12 +368,20 @@ TEST_F(Unattended, EachAnswerAndCodeWithoutAWindow)
          [](const Installation& s) { return std::vector<std::string>{s.exe, s.data}; }, none, false, false},
         {14, "a hand-off in a first stage", "-u -h 1,2,3 \"C:\\x.exe\"", Unattended::Whole, nullptr, CODE_BAD_SWITCH, false,
          [](const Installation& s) { return std::vector<std::string>{s.exe, s.data}; }, none, false, false},
+        {15, "fatal: the log cannot be opened", "-u -r \"{REPORT}\"", Unattended::Whole, nullptr, CODE_FATAL, false,
+         [](const Installation& s) { return std::vector<std::string>{s.exe, s.data}; },
+         [](const Installation& s) {
+             return std::vector<std::string>{"fatal error: Can't open uninstal log file " + Join(s.app, "gone.ini") + "!", End(CODE_FATAL)};
+         },
+         false, false, "gone.ini"},
     };
     for (const Row& r : rows) {
         std::string what = "row " + std::to_string(r.row) + " (" + r.what + ")";
-        Installation s = Install("row" + std::to_string(r.row));
+        Installation s = Install("row" + std::to_string(r.row), 3, r.logName);
         ASSERT_FALSE(s.exe.empty()) << what;
-        ASSERT_TRUE(WriteLogOf(s, r.records(s))) << what;
+        if (std::string(r.logName) == "uninstal.ini") {
+            ASSERT_TRUE(WriteLogOf(s, r.records(s))) << what;
+        }
         Holders holders;
         if (r.prepare) {
             ASSERT_TRUE(r.prepare(s, holders)) << what << ": the fixture cannot be made";

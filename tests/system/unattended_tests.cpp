@@ -273,6 +273,30 @@ bool RunProgramOfTheData(Installation& s, Holders& h)
 bool HoldFileAndRunProgram(Installation& s, Holders& h) { return HoldFile(s, h) && RunProgramOfTheData(s, h); }
 bool BlockTheCopy(Installation& s, Holders&) { return MakeFolders(Join(s.temp, "uninst.exe")); }
 
+// A key of the test whose child's name is too long for the removal's buffer: the child stays, and so does the key.
+std::string StuckKey(const Installation& s) { return "Software\\UninstUnattendedTest\\" + s.mutexName; }
+bool MakeStuckKey(Installation& s, Holders&)
+{
+    RegDeleteKeyTree(HKEY_CURRENT_USER, StuckKey(s));
+    return RegSetString(HKEY_CURRENT_USER, StuckKey(s) + "\\" + std::string(200, 'k'), "v", "x");
+}
+
+// The application closes while the run looks again: the mutex goes after a second.
+DWORD WINAPI CloseLater(void* mutex)
+{
+    Sleep(1000);
+    CloseHandle((HANDLE)mutex);
+    return 0;
+}
+bool HoldMutexForASecond(Installation& s, Holders& h)
+{
+    HANDLE mutex = CreateMutexA(NULL, FALSE, s.mutexName.c_str());
+    HANDLE thread = mutex ? CreateThread(NULL, 0, CloseLater, mutex, 0, NULL) : NULL;
+    if (thread)
+        CloseHandle(thread);
+    return thread != NULL;
+}
+
 std::string End(DWORD code) { return "end of the run, exit code: " + std::to_string(code); }
 
 } // namespace
@@ -374,6 +398,17 @@ TEST_F(Unattended, EachAnswerAndCodeWithoutAWindow)
              return std::vector<std::string>{"fatal error: Can't open uninstal log file " + Join(s.app, "gone.ini") + "!", End(CODE_FATAL)};
          },
          false, false, "gone.ini"},
+        {16, "a key that stays", "-u -r \"{REPORT}\"",
+         [](const Installation& s) { return std::vector<std::string>{"J20000,1," + StuckKey(s) + ",", "U64999," + s.app + ",1"}; },
+         MakeStuckKey, CODE_LEFT_BEHIND, true, none,
+         [](const Installation& s) {
+             return std::vector<std::string>{"left: HKEY_CURRENT_USER\\" + StuckKey(s) + " (error 5)", End(CODE_LEFT_BEHIND)};
+         }},
+        {17, "an application that closes while the run looks again", "-u -r \"{REPORT}\"",
+         [](const Installation& s) {
+             return std::vector<std::string>{"B0,1," + s.mutexName + ",Close the viewer,0", "U64999," + s.app + ",1"};
+         },
+         HoldMutexForASecond, CODE_DONE, true, none, [](const Installation&) { return std::vector<std::string>{End(CODE_DONE)}; }},
     };
     for (const Row& r : rows) {
         std::string what = "row " + std::to_string(r.row) + " (" + r.what + ")";
@@ -429,6 +464,7 @@ TEST_F(Unattended, EachAnswerAndCodeWithoutAWindow)
         holders.held.reset();
         ForgetPendingDeletions(dir_);
         RegDeleteKeyTree(HKEY_LOCAL_MACHINE, s.arpKey);
+        RegDeleteKeyTree(HKEY_CURRENT_USER, StuckKey(s));
     }
 }
 

@@ -188,7 +188,14 @@ static DWORD AwaitSecondStage(HANDLE process)
 {
     HANDLE both[2] = {g_codeReady, process};
     DWORD code = EXIT_FATAL;
-    DWORD which = WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    DWORD which;
+    // This thread had the confirmation's window and keeps a message queue: messages that the second
+    // stage's dialog sends to it (activation) must be answered, or that dialog waits for this one.
+    while ((which = MsgWaitForMultipleObjects(2, both, FALSE, INFINITE, QS_ALLINPUT)) == WAIT_OBJECT_0 + 2) { // 0x4FF
+        MSG message;
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) // 0x1
+            DispatchMessageA(&message);
+    }
     DWORD* shared = which == WAIT_OBJECT_0 ? (DWORD*)MapViewOfFile(g_codeMapping, FILE_MAP_READ, 0, 0, sizeof(DWORD)) : 0; // 0x4
     if (shared) {
         code = *shared;

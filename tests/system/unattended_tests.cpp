@@ -575,3 +575,35 @@ TEST_F(Unattended, ReportAppendsAndNeverStopsTheRun)
     hold.Release();
     EXPECT_EQ("held\r\n", ReadBytes(heldReport)) << "the held report was written into";
 }
+
+// -w without -s, as an installer uses it before an upgrade: the confirmation and the dialog as always,
+// and the started process waits until the dialog is closed; a No ends it with 1602 and changes nothing.
+TEST_F(Unattended, WaitWithTheDialog)
+{
+    for (int yes = 1; yes >= 0; yes--) {
+        std::string what = yes ? "confirmed" : "declined";
+        Installation s = Install(yes ? "dialogyes" : "dialogno");
+        ASSERT_TRUE(WriteLogOf(s, Unattended::Whole(s))) << what;
+        std::string caption = "Uninstall " + s.product;
+        Process p;
+        ASSERT_TRUE(Start(p, "\"" + s.exe + "\" -w", s.app)) << what << ": " << p.error;
+        HWND box = WaitForBox(caption.c_str(), WAIT_LONG);
+        ASSERT_TRUE(box != NULL) << what << ": no confirmation";
+        ASSERT_TRUE(AnswerBox(box, yes ? IDYES : IDNO)) << what;
+        if (yes) {
+            HWND dialog = WaitForUninstallDialog(caption.c_str(), WAIT_LONG);
+            ASSERT_TRUE(dialog != NULL) << what << ": no uninstall dialog";
+            HWND done = Control(dialog, 1006);
+            ASSERT_TRUE(WaitUntil([&] { return IsShown(done) && IsEnabledWindow(done); }, WAIT_LONG)) << what << ": no done button";
+            EXPECT_FALSE(Exists(s.data)) << what << ": the removal has not run";
+            EXPECT_TRUE(p.FirstRunning()) << what << ": the started process ended while the dialog was open";
+            Click(done);
+        }
+        ASSERT_TRUE(p.WaitFirst(WAIT_LONG)) << what;
+        EXPECT_EQ(yes ? CODE_DONE : CODE_DECLINED, p.ExitCode()) << what;
+        EXPECT_TRUE(WaitUntil([&] { return Exists(s.app) != (yes == 1); }, WAIT_SHORT))
+            << what << ": the installation folder holds: " << ::testing::PrintToString(ListTree(s.app));
+        EXPECT_TRUE(p.WaitAll(WAIT_LONG)) << what;
+        EXPECT_EQ(yes == 0, RegKeyExists(HKEY_LOCAL_MACHINE, s.arpKey)) << what << ": the Add/Remove Programs entry";
+    }
+}

@@ -142,17 +142,15 @@ static HANDLE g_codeMapping; // the run's code, one DWORD shared by both stages
 static HANDLE g_codeReady;   // set by the second stage once the code is there
 static HANDLE g_firstStage;  // second stage: the first stage's process, waited for before its file goes
 
+// Made inheritable only for the second stage's start (LetSecondStageInherit): the programs of the
+// early phase, started before it, get none of them.
 static int PrepareHandOff(char* value, int valueSize)
 {
-    SECURITY_ATTRIBUTES inherit;
-    ZeroBytes(&inherit, sizeof inherit);
-    inherit.nLength = sizeof inherit;
-    inherit.bInheritHandle = TRUE;
-    g_codeMapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0, sizeof(DWORD), NULL); // 0x4
-    g_codeReady = CreateEventA(&inherit, TRUE, FALSE, NULL);
+    g_codeMapping = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, sizeof(DWORD), NULL); // 0x4
+    g_codeReady = CreateEventA(NULL, TRUE, FALSE, NULL);
     HANDLE self = 0;
     if (!g_codeMapping || !g_codeReady ||
-        !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE, 0)) // 0x100000
+        !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, FALSE, 0)) // 0x100000
         return 0;
     g_firstStage = self;
     // Handle values use 32 bits also in a 64-bit process, so that 32- and 64-bit processes can share them.
@@ -161,6 +159,13 @@ static int PrepareHandOff(char* value, int valueSize)
     wsprintfA(value, "%lu,%lu,%lu", (unsigned long)(ULONG_PTR)g_codeMapping, (unsigned long)(ULONG_PTR)g_codeReady,
               (unsigned long)(ULONG_PTR)self);
     return 1;
+}
+
+static void LetSecondStageInherit(void)
+{
+    SetHandleInformation(g_codeMapping, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT); // 0x1
+    SetHandleInformation(g_codeReady, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    SetHandleInformation(g_firstStage, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
 }
 
 // The switches the second stage gets: the same run, and for -w the hand-off and this executable.
@@ -237,6 +242,8 @@ static DWORD RunFirstStage(void)
     ZeroBytes(&process, sizeof process);
     // A copy that went or was replaced meanwhile cannot be started, as when the start itself fails.
     HANDLE image = HoldCopyForStart(copy, g_startDir);
+    if (g_wait)
+        LetSecondStageInherit();
     if (image == INVALID_HANDLE_VALUE ||
         !CreateProcessA(NULL, g_relaunchCommand, NULL, NULL, TRUE, CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, // 0x04000020
                         NULL, NULL, &startup, &process))

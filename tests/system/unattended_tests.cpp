@@ -511,12 +511,13 @@ TEST_F(Unattended, TheStartedProcessEndsWithTheWholeRun)
 TEST_F(Unattended, SecondStartWhileOneRuns)
 {
     Installation s = Install("busy");
-    ASSERT_TRUE(WriteLogOf(s, {"B0,1," + s.mutexName + ",Close the viewer,0", "U64999," + s.app + ",1"}));
-    Holders holders;
-    ASSERT_TRUE(HoldMutex(s, holders));
+    // The first run's early phase waits 15 seconds for a program: time enough for the others.
+    std::string sleeper = Join(s.root, "sleeper.exe");
+    ASSERT_TRUE(CopyFileA(TestBin("harness_child.exe").c_str(), sleeper.c_str(), FALSE));
+    ASSERT_TRUE(WriteLogOf(s, {"E0,\"" + sleeper + "\" sleep 15000", "U64999," + s.app + ",1"}));
     Process first;
     ASSERT_TRUE(Start(first, "\"" + s.exe + "\" -u", s.app)) << first.error;
-    // The first run looks for the application again for a while: time enough for the others.
+    ASSERT_TRUE(WaitUntil([&] { return first.ActiveCount() >= 2; }, WAIT_LONG)) << "the early program did not start";
     struct Second { int row; const char* switches; DWORD code; } rows[] = {
         {1, "-u", CODE_ALREADY_RUNNING}, {2, "-s -w", CODE_ALREADY_RUNNING}, {3, "-w", CODE_ALREADY_RUNNING}, {4, "-s", CODE_DONE}};
     for (const Second& r : rows) {
@@ -528,8 +529,10 @@ TEST_F(Unattended, SecondStartWhileOneRuns)
         EXPECT_EQ(std::vector<std::string>{}, watch.Seen()) << "row " << r.row;
         EXPECT_TRUE(first.FirstRunning()) << "row " << r.row << ": the first run ended before the second start was checked";
     }
+    // The sleeper ends: the first run goes on to its end.
     ASSERT_TRUE(first.WaitAll(WAIT_LONG));
-    EXPECT_EQ(CODE_APPLICATION_RUNNING, first.ExitCode());
+    EXPECT_EQ(CODE_DONE, first.ExitCode());
+    EXPECT_FALSE(Exists(s.app));
 }
 
 // The report: appended by every run, quoted paths with blanks in both forms, and a report that cannot

@@ -18,10 +18,14 @@ const DWORD CODE_RESTART_NEEDED = 3010;
 const DWORD CODE_LEFT_BEHIND = 1604;
 
 // Every visible top-level window that a process of the program (both stages are named uninst.exe)
-// shows while the watch runs, as "class: title".
+// whose file lies in the folder (the test's own: tests may run side by side) shows while the watch
+// runs, as "class: title".
 class WindowWatch {
 public:
-    WindowWatch() { thread_ = CreateThread(NULL, 0, Run, this, 0, NULL); }
+    explicit WindowWatch(const std::string& folder) : folder_(folder + "\\")
+    {
+        thread_ = CreateThread(NULL, 0, Run, this, 0, NULL);
+    }
     ~WindowWatch() { Stop(); }
     void Stop()
     {
@@ -60,10 +64,13 @@ private:
             return TRUE;
         char image[MAX_PATH] = "";
         DWORD size = sizeof image;
-        bool ours = QueryFullProcessImageNameA(process, 0, image, &size) && lstrcmpiA(PathName(image), "uninst.exe") == 0;
+        WindowWatch* w = (WindowWatch*)self;
+        bool ours = QueryFullProcessImageNameA(process, 0, image, &size) && lstrcmpiA(PathName(image), "uninst.exe") == 0 &&
+                    CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, image, (int)w->folder_.size(), w->folder_.c_str(),
+                                   (int)w->folder_.size()) == CSTR_EQUAL;
         CloseHandle(process);
         if (ours)
-            ((WindowWatch*)self)->seen_.insert(ClassOf(window) + ": " + TextOf(window));
+            w->seen_.insert(ClassOf(window) + ": " + TextOf(window));
         return TRUE;
     }
     static const char* PathName(const char* path)
@@ -76,6 +83,7 @@ private:
     }
     void Look() { EnumWindows(Each, (LPARAM)this); }
 
+    std::string folder_;
     HANDLE thread_ = NULL;
     volatile LONG stop_ = 0;
     std::set<std::string> seen_;
@@ -428,7 +436,7 @@ TEST_F(Unattended, EachAnswerAndCodeWithoutAWindow)
         std::vector<std::string> windows;
         std::vector<DWORD> codes;
         {
-            WindowWatch watch;
+            WindowWatch watch(dir_);
             ChainRun run;
             ASSERT_TRUE(run.Start("\"" + s.exe + "\" " + switches, s.app, s.temp)) << what;
             EXPECT_TRUE(run.WaitAll(WAIT_LONG)) << what << ": the run did not end";
@@ -521,7 +529,7 @@ TEST_F(Unattended, SecondStartWhileOneRuns)
     struct Second { int row; const char* switches; DWORD code; } rows[] = {
         {1, "-u", CODE_ALREADY_RUNNING}, {2, "-s -w", CODE_ALREADY_RUNNING}, {3, "-w", CODE_ALREADY_RUNNING}, {4, "-s", CODE_DONE}};
     for (const Second& r : rows) {
-        WindowWatch watch;
+        WindowWatch watch(dir_);
         Process second;
         ASSERT_TRUE(Start(second, "\"" + s.exe + "\" " + r.switches, s.app)) << "row " << r.row << ": " << second.error;
         EXPECT_TRUE(second.WaitAll(WAIT_SHORT)) << "row " << r.row << " (" << r.switches << "): the second start did not end";

@@ -1,4 +1,4 @@
-// Start-up and stage control: the process-wide paths and flags, the entry and the two stages.
+// Start-up and stage control: the process-wide paths and flags, the entry, the two stages and the report.
 #pragma once
 #include <windows.h>
 
@@ -13,7 +13,7 @@ extern volatile LONG g_instanceCounter; // shared by all processes of one execut
 extern HMODULE g_moduleHandle;          // the running executable
 extern char g_exePath[];                // full path of the running executable (512)
 extern char g_exeDir[];                 // its folder without trailing backslash (512)
-extern int g_silent;                    // set by every -s switch, never cleared
+extern int g_silent;                    // set by every -s switch and by -u, never cleared
 extern char g_argLogPath[];             // log path from the command line; non-empty only in the second stage (512)
 extern char g_workDir[];                // temp folder without trailing backslash, or "c:\" (512)
 extern char g_startDir[];               // start folder; later scratch for tail, copy path, leftover entry (1024)

@@ -2,6 +2,7 @@
 #include "actions.h"
 #include "../common/common.h"
 #include "../ui/ui.h"
+#include "../startup/startup.h"
 #include <shlobj.h>
 
 enum {
@@ -250,6 +251,10 @@ static void ListUnreached(const char* path, BYTE mode)
 {
     if (!MarkProcessed(path))
         return;
+    if (mode == MODE_DELETE)
+        NoteLeftBehind("left, no name in the code page reaches it", path, 0);
+    else if (mode == MODE_ASK || mode == MODE_LIST)
+        ReportLine("left for the user, no name in the code page reaches it", path);
     if (mode == MODE_DELETE || mode == MODE_ASK || mode == MODE_LIST)
         AddLeftover(path);
 }
@@ -266,6 +271,24 @@ static int DeleteNormalFile(const char* path)
     return DeleteFileA(path) != 0;
 }
 
+// A file the log told the run to delete that stays. Under -u a file in use waits for the restart
+// instead; the first stage's own file waits for that stage to end; every other one is left.
+static void KeepUndeletable(const char* path, DWORD error)
+{
+    if (IsFirstStageImage(path))
+        return;
+    if (g_unattended && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)) { // 32, 33
+        if (MoveFileExA(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT)) { // 0x4
+            NoteRestartDeletion(path, error);
+            return;
+        }
+        NoteLeftBehind("in use, left: the restart list refused it", path, GetLastError());
+    } else {
+        NoteLeftBehind("left", path, error);
+    }
+    AddLeftover(path);
+}
+
 static void RemoveFoundFile(const char* path, BYTE mode, int reach)
 {
     if (reach == ENTRY_UNREACHED) {
@@ -277,17 +300,26 @@ static void RemoveFoundFile(const char* path, BYTE mode, int reach)
             return;
         if (DeleteNormalFile(path)) {
             NoteFileRemoved();
+            ReportLine("removed", path);
             return;
         }
         DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) // 2, 3
-            AddLeftover(path);
+            KeepUndeletable(path, error);
     } else {
         RemoveOneFile(path, mode);
     }
 }
 
 static void RemoveFilesIn(const char* pattern, int recursive, BYTE mode, const char* folderNormal);
+
+static void RemoveFolder(const char* path)
+{
+    if (RemoveDirectoryA(path))
+        ReportLine("removed folder", path);
+    else
+        NoteFolderLeft(path, GetLastError());
+}
 
 void RemoveFilesAction(int recursive)
 {
@@ -405,7 +437,7 @@ static void RemoveFilesIn(const char* pattern, int recursive, BYTE mode, const c
             }
             // A link to a folder elsewhere: only the link goes, what it points to is not this installation's.
             if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) { // 0x400
-                RemoveDirectoryA(entryPath);
+                RemoveFolder(entryPath);
                 continue;
             }
             // U mode 2 only takes folders that are empty already.
@@ -413,7 +445,7 @@ static void RemoveFilesIn(const char* pattern, int recursive, BYTE mode, const c
                 RemoveFilesIn(scratch, recursive, mode, normal == NORMAL_LONG ? childNormal : 0);
                 NoteFolder(folder);
             }
-            RemoveDirectoryA(entryPath);
+            RemoveFolder(entryPath);
         } else if (!recursive) {
             RemoveFoundFile(entryPath, mode, reach);
         } else if (mode == 0) {
@@ -433,16 +465,23 @@ void RemoveOneFile(const char* path, BYTE mode)
     if (!MarkProcessed(path))
         return;
     if (mode == MODE_ASK) {
-        if (ShowMessage(MSG_YESNO, GetLogString(51), path) != IDYES)
+        if (ShowMessage(MSG_YESNO, GetLogString(51), path) != IDYES) {
+            ReportLine("kept, as answered", path);
             return;
+        }
         mode = MODE_DELETE;
     }
     if (mode == MODE_DELETE) {
-        if (DeleteNormalFile(path))
+        if (DeleteNormalFile(path)) {
             NoteFileRemoved();
-        else
-            mode = MODE_LIST;
+            ReportLine("removed", path);
+            return;
+        }
+        KeepUndeletable(path, GetLastError());
+        return;
     }
-    if (mode == MODE_LIST)
+    if (mode == MODE_LIST) {
+        ReportLine("left for the user, as the log says", path);
         AddLeftover(path);
+    }
 }

@@ -110,6 +110,8 @@ void CallLibraryFunction(int stopOnZero)
     }
     if (library)
         FreeLibrary(library);
-    if (stopOnZero && result == 0)
-        ExitProcess(EXIT_CALL_REFUSED);
+    if (stopOnZero && result == 0) {
+        ReportLine("library function returned 0, the run ends", functionName);
+        EndRun(EXIT_CALL_REFUSED);
+    }
 }

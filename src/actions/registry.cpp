@@ -6,7 +6,8 @@
 enum {
     VALUE_NAME_BUFFER = 128,  // a value name, terminating zero included
     SUBKEY_NAME_BUFFER = 128, // one subkey name as RegEnumKeyExA is told
-    UNINSTALL_COPY = PATH_BUFFER // the first-stage copy: key path, comma, value name
+    UNINSTALL_COPY = PATH_BUFFER, // the first-stage copy: key path, comma, value name
+    REGISTRY_REPORT = 800         // root name, key path and value name for the report
 };
 
 // RegDeleteKeyExA, which deletes in a chosen view (advapi32 since Windows Vista and 64-bit XP).
@@ -23,6 +24,29 @@ static LONG DeleteKeyOnly(HKEY root, const char* keyPath, REGSAM view)
             return deleteInView(root, keyPath, view, 0);
     }
     return RegDeleteKeyA(root, keyPath);
+}
+
+// The report's line for a J record: removed, gone already, or left with the system's code.
+static void NoteRegistryResult(int rootNumber, const char* keyPath, const char* valueName, LONG result)
+{
+    static const char* const rootNames[REGISTRY_ROOTS] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
+    if (result == ERROR_FILE_NOT_FOUND) // 2: nothing to remove
+        return;
+    char text[REGISTRY_REPORT];
+    text[0] = 0;
+    AppendText(text, sizeof text, rootNames[rootNumber % REGISTRY_VIEW_64]);
+    AppendText(text, sizeof text, "\\");
+    AppendText(text, sizeof text, keyPath);
+    if (valueName[0]) {
+        AppendText(text, sizeof text, ", value ");
+        AppendText(text, sizeof text, valueName);
+    }
+    if (rootNumber >= REGISTRY_VIEW_64)
+        AppendText(text, sizeof text, " (64-bit view)");
+    if (result == ERROR_SUCCESS)
+        ReportLine("removed", text);
+    else
+        NoteLeftBehind("left", text, (DWORD)result);
 }
 
 void RemoveRegistryEntry(void)
@@ -43,13 +67,16 @@ void RemoveRegistryEntry(void)
     if (!GetField(keyPath, sizeof keyPath, fields, 1) || !GetField(valueName, sizeof valueName, fields, 2))
         return;
     if (!valueName[0]) {
-        DeleteRegistryTree(root, keyPath, view);
+        NoteRegistryResult(rootNumber, keyPath, valueName, DeleteRegistryTree(root, keyPath, view));
         return;
     }
     HKEY key;
-    if (RegOpenKeyExA(root, keyPath, 0, KEY_WRITE | view, &key) != ERROR_SUCCESS) // 0x20006
+    LONG opened = RegOpenKeyExA(root, keyPath, 0, KEY_WRITE | view, &key); // 0x20006
+    if (opened != ERROR_SUCCESS) {
+        NoteRegistryResult(rootNumber, keyPath, valueName, opened);
         return;
-    RegDeleteValueA(key, SameText(valueName, "default") ? "" : valueName);
+    }
+    NoteRegistryResult(rootNumber, keyPath, valueName, RegDeleteValueA(key, SameText(valueName, "default") ? "" : valueName));
     RegCloseKey(key);
 }
 
@@ -82,8 +109,9 @@ static void RemoveUninstallKeyOf(const char* record)
 {
     char keyPath[UNINSTALL_COPY];
     int view64 = 0;
-    if (UninstallKeyOf(record, keyPath, sizeof keyPath, &view64))
-        DeleteRegistryTree(HKEY_LOCAL_MACHINE, keyPath, view64 ? KEY_WOW64_64KEY : 0); // 0x0100
+    if (UninstallKeyOf(record, keyPath, sizeof keyPath, &view64) &&
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, keyPath, view64 ? KEY_WOW64_64KEY : 0) == ERROR_SUCCESS) // 0x0100
+        ReportLine(view64 ? "removed the Add/Remove Programs entry (64-bit view)" : "removed the Add/Remove Programs entry", keyPath);
 }
 
 void RemoveUninstallEntries(void)

@@ -96,10 +96,24 @@ void CheckRunningApplication(void)
     // Abort/Retry/Ignore for an unknown style: the user, not the log, picks end, look again or go on.
     int styleIndex = style < STYLE_COUNT ? (int)style : (int)STYLE_FALLBACK;
     UINT boxType = CHECK_BOX_TYPES[styleIndex];
+    if (g_unattended) {
+        // Nobody can close the application: it may be closing already, so it is looked for again
+        // for a bounded time; still running, it is never deleted from under its user.
+        for (DWORD waited = 0; ApplicationRuns(kind, name); waited += UNATTENDED_RECHECK_STEP) {
+            if (waited >= UNATTENDED_RECHECK_MS) {
+                ReportLine("application running, the run ends", message);
+                EndRun(EXIT_APPLICATION_RUNNING);
+            }
+            Sleep(UNATTENDED_RECHECK_STEP);
+        }
+        return;
+    }
     while (ApplicationRuns(kind, name)) {
         int answer = MessageBoxA(g_dialog, message, g_caption, boxType);
-        if (answer == IDCANCEL || answer == IDABORT || (answer == IDOK && style == 1))
-            ExitProcess(EXIT_APPLICATION_RUNNING);
+        if (answer == IDCANCEL || answer == IDABORT || (answer == IDOK && style == 1)) {
+            ReportLine("application running, the end was chosen", message);
+            EndRun(EXIT_APPLICATION_RUNNING);
+        }
         if (answer != IDOK && answer != IDRETRY && answer != IDYES)
             return; // IDIGNORE, IDNO, or a box that could not be shown
     }

@@ -29,6 +29,7 @@ void ReleaseSharedLibrary(void)
         count--;
         if (count == 0) {
             RegDeleteValueA(key, path);
+            ReportLine("left for the user, no program uses it any more", path);
             AddLeftover(path);
             MarkProcessed(path);
         } else {

@@ -26,7 +26,17 @@ enum {
     EXIT_APPLICATION_RUNNING = 170, // ERROR_BUSY: an end chosen in a running-application check
     EXIT_DECLINED = 1602,           // ERROR_INSTALL_USEREXIT: the confirmation was answered No
     EXIT_FATAL = 1603,              // ERROR_INSTALL_FAILURE: a fatal error box (log, copy, relaunch, memory)
-    EXIT_CALL_REFUSED = 1627        // ERROR_FUNCTION_FAILED: a C record's function returned 0
+    EXIT_CALL_REFUSED = 1627,       // ERROR_FUNCTION_FAILED: a C record's function returned 0
+    EXIT_BAD_SWITCH = 87,           // ERROR_INVALID_PARAMETER: an unknown switch or a switch without its value
+    EXIT_ALREADY_RUNNING = 1618,    // ERROR_INSTALL_ALREADY_RUNNING: a second start under -u or -w
+    EXIT_RESTART_NEEDED = 3010,     // ERROR_SUCCESS_REBOOT_REQUIRED: -u scheduled a file in use for the restart
+    EXIT_LEFT_BEHIND = 1604         // ERROR_INSTALL_SUSPEND: -u left a file or key the log told it to remove
+};
+
+// Unattended runs (-u): how long a running-application check looks again before it ends the run.
+enum {
+    UNATTENDED_RECHECK_MS = 3000,   // the whole look
+    UNATTENDED_RECHECK_STEP = 250   // between two looks
 };
 
 // Paths. JoinPath and CopyText return 0 and leave an empty destination when the
@@ -59,3 +69,17 @@ void ZeroBytes(void* pointer, DWORD count);
 // gives a percent sign; every other directive, and a "%s" beyond the arguments, stays literal.
 int FormatText(char* destination, int destinationSize, const char* format, const char* const* arguments, int argumentCount);
 int ShowMessage(UINT kind, const char* format, const char* argument1 = 0, const char* argument2 = 0);
+// The answer an unattended run (-u) gives, without a box, to a box of this kind: No to a question,
+// Cancel to an OK/Cancel box, OK to a message. The box kinds and the answers are documented.
+int UnattendedAnswer(UINT kind);
+const char* AnswerName(int answer); // "Yes", "No", "OK", "Cancel", or "none"
+
+// The run's report (-r) and its end. Each writes nothing when no report is written.
+void ReportLine(const char* what, const char* path, DWORD error = 0); // "what: path (error N)"
+void NoteLeftBehind(const char* what, const char* path, DWORD error); // a removal the log asked for failed
+void NoteRestartDeletion(const char* path, DWORD error);              // scheduled for the restart instead
+// The run's code once the removals are done: code itself when it is not 0 or 3010; under -u 1604
+// when something the log told it to remove stayed, 3010 when something waits for the restart.
+DWORD RunOutcome(DWORD code);
+// Writes the end into the report and ends the process with the code.
+__attribute__((noreturn)) void EndRun(UINT code);

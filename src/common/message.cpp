@@ -1,4 +1,4 @@
-// Message boxes: bounded formatting of log texts and the box itself.
+// Message boxes: bounded formatting of log texts, the box itself and the unattended run's answers.
 #include "common.h"
 #include "../ui/ui.h"
 #include "../startup/startup.h"
@@ -26,6 +26,27 @@ int FormatText(char* destination, int destinationSize, const char* format, const
     return out;
 }
 
+int UnattendedAnswer(UINT kind)
+{
+    // Nothing that the log leaves to the user is deleted: every question is answered No.
+    switch (kind & 0xFF) {
+    case MSG_YESNO: return IDNO;
+    case MSG_OKCANCEL: return IDCANCEL;
+    default: return IDOK;
+    }
+}
+
+const char* AnswerName(int answer)
+{
+    switch (answer) {
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    default: return "none";
+    }
+}
+
 int ShowMessage(UINT kind, const char* format, const char* argument1, const char* argument2)
 {
     const char* arguments[2] = {argument1, argument2};
@@ -40,9 +61,18 @@ int ShowMessage(UINT kind, const char* format, const char* argument1, const char
     case MSG_OKCANCEL: style = MB_OKCANCEL | MB_ICONINFORMATION; break; // 0x41
     default: style = MB_OK | MB_ICONINFORMATION; break;           // 0x40
     }
-    int answer = MessageBoxA(g_dialog, text, g_caption, style);
-    // Every fatal box ends here, so each of them gives the same code.
-    if (kind & MSG_EXIT)
-        ExitProcess(EXIT_FATAL);
+    // Nobody may be there to answer: no box, the documented answer instead.
+    int answer = g_unattended ? UnattendedAnswer(kind) : MessageBoxA(g_dialog, text, g_caption, style);
+    if (kind & MSG_EXIT) {
+        ReportLine("fatal error", text);
+        // Every fatal box ends here, so each of them gives the same code.
+        EndRun(EXIT_FATAL);
+    }
+    if ((kind & 0xFF) == MSG_YESNO || (kind & 0xFF) == MSG_OKCANCEL) {
+        ReportLine("question", text);
+        ReportLine("answered", AnswerName(answer));
+    } else {
+        ReportLine((kind & 0xFF) == MSG_ERROR ? "error, the run goes on" : "message", text);
+    }
     return answer;
 }

@@ -1,6 +1,34 @@
-// The command line: the -s switch and the log path of the second stage.
+// The command line: the switches -s, -u, -w, -r and the second stage's -h, and its log path.
 #include "startup.h"
 #include "../common/common.h"
+
+// 1 when the argument is the switch letter followed by a blank or the end: "-u", never "-ux".
+static int IsBareSwitch(const char* argument, const char* name)
+{
+    return StartsWithText(argument, name) && (argument[2] == 0 || argument[2] == ' ');
+}
+
+// Takes the value after a switch: blanks, then a quoted text up to its closing quote or a word up
+// to the next blank. Returns where the value ends (at its closing quote), 0 when there is none or
+// it does not fit: a cut path would name another file.
+static const char* TakeValue(const char* p, char* value, int valueSize)
+{
+    value[0] = 0;
+    while (*p == ' ')
+        p++;
+    int quoted = *p == '"';
+    if (quoted)
+        p++;
+    int n = 0;
+    while (p[n] && (quoted ? p[n] != '"' : p[n] != ' '))
+        n++;
+    if (n == 0 || n >= valueSize)
+        return 0;
+    for (int i = 0; i < n; i++)
+        value[i] = p[i];
+    value[n] = 0;
+    return (quoted && p[n]) ? p + n : p + n - 1;
+}
 
 int ParseCommandLineText(const char* commandLine)
 {
@@ -21,6 +49,26 @@ int ParseCommandLineText(const char* commandLine)
             p = argument; // the loop's step moves on after the switch's first character
             continue;
         }
+        if (IsBareSwitch(argument, "-u") || IsBareSwitch(argument, "-w")) {
+            g_wait = 1;
+            if (StartsWithText(argument, "-u"))
+                g_unattended = g_silent = 1;
+            p = argument + 1;
+            continue;
+        }
+        // -r and -h take the next argument; -r also a quoted path right after it.
+        int report = StartsWithText(argument, "-r") && (argument[2] == ' ' || argument[2] == '"' || !argument[2]);
+        if (report || IsBareSwitch(argument, "-h")) {
+            const char* end = TakeValue(argument + 2, report ? g_reportPath : g_handOff, report ? (int)PATH_BUFFER : (int)HANDOFF_FIELD);
+            if (end && !report)
+                end = TakeValue(end + 1, g_firstExe, PATH_BUFFER);
+            if (!end) {
+                g_switchError = 1;
+                return 1;
+            }
+            p = end;
+            continue;
+        }
         // The closing quote is dropped before the size check, so every path of up to 511
         // characters fits; a longer one is refused rather than cut, which would name another file.
         int n = TextLength(argument);
@@ -36,8 +84,23 @@ int ParseCommandLineText(const char* commandLine)
     return 1;
 }
 
+int IsUnknownSwitch(void)
+{
+    return g_argLogPath[0] == '-';
+}
+
 void ParseCommandLine(void)
 {
     if (!ParseCommandLineText(GetCommandLineA()))
         ShowMessage(MSG_ERROR | MSG_EXIT, "Can't open uninstal log file %s!", GetCommandLineA());
+    // Taken as a log path it would make this process a second stage where it was started; the
+    // hand-off belongs to a second stage only.
+    int unknown = IsUnknownSwitch();
+    if (unknown)
+        g_argLogPath[0] = 0;
+    OpenReport();
+    if (unknown || g_switchError || (g_handOff[0] && !g_argLogPath[0])) {
+        ShowMessage(MSG_ERROR, "Unknown switch or switch without its value: %s", GetCommandLineA());
+        EndRun(EXIT_BAD_SWITCH);
+    }
 }

@@ -9,6 +9,12 @@
 
 enum {
     STAGE_PAUSE = 100,   // milliseconds the second stage gives the first to end
+    SWITCHES_BUFFER = 1200, // the second stage's switches: -s -u, -h with a path, -r with a path
+    FIRST_STAGE_END_WAIT = 30000, // milliseconds the second stage waits for the first to end after the hand-off
+    IMAGE_DELETE_TRIES = 50,      // tries to delete the first stage's file once it has ended...
+    IMAGE_DELETE_PAUSE = 100,     // ...this many milliseconds apart, while the system lets go of the image
+    RETRY_FOLDERS = 16,           // folders kept only by the first stage's file, retried after it
+    HANDOFF_HANDLES = 3,          // mapping, event, first stage
     CAPTION_WORK = 1024, // text 48, a space and the product name before the cut to TEXT_FIELD
     COPY_CHUNK = 2048    // bytes moved per read while the executable is copied; frames stay under a page
 };
@@ -50,10 +56,15 @@ int BuildCopyPath(char* destination, int destinationSize, const char* workDir, c
 
 int BuildRelaunchCommand(char* destination, int destinationSize, const char* copyPath, int silent, const char* logPath)
 {
+    return BuildRelaunchWith(destination, destinationSize, copyPath, silent ? "-s " : "", logPath);
+}
+
+int BuildRelaunchWith(char* destination, int destinationSize, const char* copyPath, const char* switches, const char* logPath)
+{
     // A cut command would start another program or name another log, so it is refused whole.
     destination[0] = 0;
     if (AppendText(destination, destinationSize, "\"") && AppendText(destination, destinationSize, copyPath) &&
-        AppendText(destination, destinationSize, "\" ") && AppendText(destination, destinationSize, silent ? "-s " : "") &&
+        AppendText(destination, destinationSize, "\" ") && AppendText(destination, destinationSize, switches) &&
         AppendText(destination, destinationSize, "\"") && AppendText(destination, destinationSize, logPath) &&
         AppendText(destination, destinationSize, "\""))
         return 1;
@@ -125,18 +136,98 @@ static void PointCursorAtActions(void)
     g_lastAction = ActionList.entries ? ActionList.entries + (ActionList.count - 1) : 0;
 }
 
-// Returns 0 when the user declined, so that nothing is copied or changed.
-static int RunFirstStage(void)
+// -w: the first stage hands the second a shared code, an event that says it is there, and a handle of
+// its own process, all inheritable; only the second stage gets them. The numbers go on the command line.
+static HANDLE g_codeMapping; // the run's code, one DWORD shared by both stages
+static HANDLE g_codeReady;   // set by the second stage once the code is there
+static HANDLE g_firstStage;  // second stage: the first stage's process, waited for before its file goes
+
+// Made inheritable only for the second stage's start (LetSecondStageInherit): the programs of the
+// early phase, started before it, get none of them.
+static int PrepareHandOff(char* value, int valueSize)
+{
+    g_codeMapping = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, sizeof(DWORD), NULL); // 0x4
+    g_codeReady = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE self = 0;
+    if (!g_codeMapping || !g_codeReady ||
+        !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, FALSE, 0)) // 0x100000
+        return 0;
+    g_firstStage = self;
+    // Handle values use 32 bits also in a 64-bit process, so that 32- and 64-bit processes can share them.
+    if (valueSize < HANDOFF_FIELD)
+        return 0;
+    wsprintfA(value, "%lu,%lu,%lu", (unsigned long)(ULONG_PTR)g_codeMapping, (unsigned long)(ULONG_PTR)g_codeReady,
+              (unsigned long)(ULONG_PTR)self);
+    return 1;
+}
+
+static void LetSecondStageInherit(void)
+{
+    SetHandleInformation(g_codeMapping, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT); // 0x1
+    SetHandleInformation(g_codeReady, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    SetHandleInformation(g_firstStage, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+}
+
+// The switches the second stage gets: the same run, and for -w the hand-off and this executable.
+static int BuildSecondStageSwitches(char* destination, int destinationSize)
+{
+    char value[HANDOFF_FIELD];
+    destination[0] = 0;
+    if (g_wait && !PrepareHandOff(value, sizeof value))
+        return 0;
+    int fits = AppendText(destination, destinationSize, g_silent ? "-s " : "") &&
+               AppendText(destination, destinationSize, g_unattended ? "-u " : "");
+    if (fits && g_wait)
+        fits = AppendText(destination, destinationSize, "-h ") && AppendText(destination, destinationSize, value) &&
+               AppendText(destination, destinationSize, " \"") && AppendText(destination, destinationSize, g_exePath) &&
+               AppendText(destination, destinationSize, "\" ");
+    if (fits && g_reportPath[0])
+        fits = AppendText(destination, destinationSize, "-r \"") && AppendText(destination, destinationSize, g_reportPath) &&
+               AppendText(destination, destinationSize, "\" ");
+    return fits;
+}
+
+// -w: waits until the second stage has handed over the run's code, or has ended without it (a fatal
+// end, or a crash): then its own exit code is the run's.
+static DWORD AwaitSecondStage(HANDLE process)
+{
+    HANDLE both[2] = {g_codeReady, process};
+    DWORD code = EXIT_FATAL;
+    DWORD which;
+    // This thread had the confirmation's window and keeps a message queue: messages that the second
+    // stage's dialog sends to it (activation) must be answered, or that dialog waits for this one.
+    while ((which = MsgWaitForMultipleObjects(2, both, FALSE, INFINITE, QS_ALLINPUT)) == WAIT_OBJECT_0 + 2) { // 0x4FF
+        MSG message;
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) // 0x1
+            DispatchMessageA(&message);
+    }
+    DWORD* shared = which == WAIT_OBJECT_0 ? (DWORD*)MapViewOfFile(g_codeMapping, FILE_MAP_READ, 0, 0, sizeof(DWORD)) : 0; // 0x4
+    if (shared) {
+        code = *shared;
+        UnmapViewOfFile(shared);
+        return code;
+    }
+    WaitForSingleObject(process, INFINITE);
+    if (!GetExitCodeProcess(process, &code))
+        code = EXIT_FATAL;
+    return code;
+}
+
+// Returns the first stage's exit code: 1602 when the user declined, so that nothing is copied or
+// changed; with -w the whole run's code.
+static DWORD RunFirstStage(void)
 {
     if (!g_silent && ShowMessage(MSG_YESNO, GetLogString(43), g_productName) != IDYES)
-        return 0;
+        return EXIT_DECLINED;
     if (!BuildCopyPath(g_startDir, SCRATCH_BUFFER, g_workDir, g_exePath, g_exeDir))
         ShowMessage(MSG_ERROR | MSG_EXIT, GetLogString(36), g_exePath, g_workDir);
     // The copy stays open for writing until the start, so that no one else can write into it.
     HANDLE copy = WriteOwnCopy(g_exePath, g_startDir);
     if (copy == INVALID_HANDLE_VALUE)
         ShowMessage(MSG_ERROR | MSG_EXIT, GetLogString(36), g_exePath, g_startDir);
-    if (!BuildRelaunchCommand(g_relaunchCommand, RELAUNCH_BUFFER, g_startDir, g_silent, g_logPath)) {
+    char switches[SWITCHES_BUFFER];
+    if (!BuildSecondStageSwitches(switches, sizeof switches) ||
+        !BuildRelaunchWith(g_relaunchCommand, RELAUNCH_BUFFER, g_startDir, switches, g_logPath)) {
         // Stop before anything is changed: a second stage could never be started.
         DeleteFileA(g_startDir);
         CloseHandle(copy);
@@ -151,24 +242,144 @@ static int RunFirstStage(void)
     ZeroBytes(&process, sizeof process);
     // A copy that went or was replaced meanwhile cannot be started, as when the start itself fails.
     HANDLE image = HoldCopyForStart(copy, g_startDir);
+    if (g_wait)
+        LetSecondStageInherit();
     if (image == INVALID_HANDLE_VALUE ||
         !CreateProcessA(NULL, g_relaunchCommand, NULL, NULL, TRUE, CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, // 0x04000020
                         NULL, NULL, &startup, &process))
         ShowMessage(MSG_ERROR | MSG_EXIT, GetLogString(49), g_relaunchCommand);
     CloseHandle(image);
     CloseHandle(process.hThread);
+    ReportLine("second stage started", g_relaunchCommand);
+    DWORD code = EXIT_DONE;
+    if (g_wait) {
+        CloseHandle(g_firstStage);
+        // The installation folder must not stay because this process has it as its current folder.
+        SetCurrentDirectoryA(g_workDir);
+        code = RunOutcome(AwaitSecondStage(process.hProcess));
+    }
     CloseHandle(process.hProcess);
+    return code;
+}
+
+static BY_HANDLE_FILE_INFORMATION g_firstImage; // second stage: the first stage's file, by volume and index
+static int g_firstImageKnown;                   // set when g_firstImage was read
+static char g_deferredImage[PATH_BUFFER];       // the first stage's file as a record named it; empty when none did
+static char g_retryFolders[RETRY_FOLDERS][PATH_BUFFER]; // folders that stayed because of that file, in the order tried
+static int g_retryCount;                        // entries of g_retryFolders in use
+
+// Reads the first stage's file identity, so that a record's path in any form is recognised.
+static int ReadIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* info)
+{
+    HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, // 0x80, 7
+                              OPEN_EXISTING, 0, NULL);                                                             // 3
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    int known = GetFileInformationByHandle(file, info) != 0;
+    CloseHandle(file);
+    return known;
+}
+
+static int IsKnownFile(const char* path, const BY_HANDLE_FILE_INFORMATION* known)
+{
+    BY_HANDLE_FILE_INFORMATION found;
+    return ReadIdentity(path, &found) && SameFile(known, &found);
+}
+
+int IsFirstStageImage(const char* path)
+{
+    if (!g_firstImageKnown || !(SameText(path, g_firstExe) || IsKnownFile(path, &g_firstImage)))
+        return 0;
+    CopyText(g_deferredImage, PATH_BUFFER, path);
+    ReportLine("the first stage's program, removed once that stage has ended", path);
     return 1;
 }
 
-static void RunSecondStage(void)
+void NoteFolderLeft(const char* folder, DWORD error)
 {
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) // 2, 3
+        return;
+    int n = TextLength(folder);
+    // A folder above the first stage's file may stay only because of it (it holds the file, or is the
+    // current folder of a caller that started that stage there): it is tried again once that stage has ended.
+    if (g_deferredImage[0] && StartsWithText(g_deferredImage, folder) && g_deferredImage[n] == '\\' &&
+        g_retryCount < RETRY_FOLDERS) {
+        CopyText(g_retryFolders[g_retryCount++], PATH_BUFFER, folder);
+        return;
+    }
+    // A folder kept by what it still holds says nothing new: the files in it were reported.
+    if (error == ERROR_DIR_NOT_EMPTY)
+        ReportLine("folder left, not empty", folder, error);
+    else
+        NoteLeftBehind("folder left", folder, error);
+}
+
+// Second stage: takes the hand-off's handles, so that no program the log starts inherits them.
+static void TakeHandOff(void)
+{
+    unsigned long values[HANDOFF_HANDLES] = {0, 0, 0};
+    const char* p = g_handOff;
+    for (int i = 0; i < HANDOFF_HANDLES; i++) {
+        while (*p >= '0' && *p <= '9')
+            values[i] = values[i] * 10 + (unsigned long)(*p++ - '0');
+        if (*p == ',')
+            p++;
+    }
+    g_codeMapping = (HANDLE)(ULONG_PTR)values[0];
+    g_codeReady = (HANDLE)(ULONG_PTR)values[1];
+    g_firstStage = (HANDLE)(ULONG_PTR)values[2];
+    for (int i = 0; i < HANDOFF_HANDLES; i++)
+        SetHandleInformation((HANDLE)(ULONG_PTR)values[i], HANDLE_FLAG_INHERIT, 0); // 0x1
+    g_firstImageKnown = ReadIdentity(g_firstExe, &g_firstImage);
+}
+
+// Second stage of a -w run: hands the run's code to the first stage, waits for it to end, then
+// removes its file and the folders that stayed only because of it.
+static void HandOver(DWORD code)
+{
+    DWORD* shared = (DWORD*)MapViewOfFile(g_codeMapping, FILE_MAP_WRITE, 0, 0, sizeof(DWORD)); // 0x2
+    if (shared) {
+        *shared = code;
+        UnmapViewOfFile(shared);
+        SetEvent(g_codeReady);
+    }
+    // Without the code the first stage waits for this process and takes its exit code: the same.
+    if (!shared || WaitForSingleObject(g_firstStage, FIRST_STAGE_END_WAIT) != WAIT_OBJECT_0 || !g_deferredImage[0])
+        return;
+    int gone = 0;
+    DWORD error = 0;
+    for (int i = 0; i < IMAGE_DELETE_TRIES && !gone; i++) {
+        SetFileAttributesA(g_deferredImage, FILE_ATTRIBUTE_NORMAL); // 0x80
+        gone = DeleteFileA(g_deferredImage) != 0;
+        if (!gone) {
+            error = GetLastError();
+            Sleep(IMAGE_DELETE_PAUSE);
+        }
+    }
+    if (!gone) {
+        NoteLeftBehind("left after the end", g_deferredImage, error);
+        return;
+    }
+    ReportLine("removed after the end", g_deferredImage);
+    for (int i = 0; i < g_retryCount; i++) {
+        if (RemoveDirectoryA(g_retryFolders[i]))
+            ReportLine("removed folder after the end", g_retryFolders[i]);
+        else
+            ReportLine("folder left after the end", g_retryFolders[i], GetLastError());
+    }
+}
+
+static DWORD RunSecondStage(void)
+{
+    if (g_handOff[0])
+        TakeHandOff();
     Sleep(STAGE_PAUSE);
     SetCurrentDirectoryA(g_workDir);
     if (g_silent)
         RunActions(0);
     else
         DialogBoxParamA(g_moduleHandle, MAKEINTRESOURCEA(IDD_UNINSTALL), NULL, UninstallDialogProc, 0);
+    return RunOutcome(EXIT_DONE);
 }
 
 void RunStages(void)
@@ -178,11 +389,9 @@ void RunStages(void)
     BuildTitles();
     PointCursorAtActions();
     int secondStage = g_argLogPath[0] != 0;
-    int exitCode = EXIT_DONE;
-    if (secondStage)
-        RunSecondStage();
-    else if (!RunFirstStage())
-        exitCode = EXIT_DECLINED;
+    DWORD exitCode = secondStage ? RunSecondStage() : RunFirstStage();
+    if (secondStage && g_handOff[0])
+        HandOver(exitCode);
     if (secondStage) {
         SHChangeNotify(SHCNE_DELETE, SHCNF_PATHA, g_startDir, NULL);                    // 0x4, 0x1
         SHChangeNotify(SHCNE_RMDIR, SHCNF_PATHA, g_exeDir, NULL);                       // 0x10, 0x1
@@ -191,5 +400,8 @@ void RunStages(void)
     ReleaseRunTables();
     if (secondStage)
         WriteSelfRemovalScript();
-    ExitProcess(exitCode);
+    // The first stage has written the run's end into the report already.
+    if (secondStage && g_handOff[0])
+        ExitProcess(exitCode);
+    EndRun(exitCode);
 }

@@ -19,6 +19,12 @@ char g_logPath[PATH_BUFFER];
 char g_productName[TEXT_FIELD];
 char g_caption[TEXT_FIELD];
 char g_relaunchCommand[RELAUNCH_BUFFER];
+int g_wait;
+int g_unattended;
+int g_switchError;
+char g_reportPath[PATH_BUFFER];
+char g_handOff[HANDOFF_FIELD];
+char g_firstExe[PATH_BUFFER];
 
 void ClearRunState(void)
 {
@@ -96,13 +102,20 @@ int StartUp(void)
 {
     ClearRunState();
     g_moduleHandle = GetModuleHandleA(NULL);
+    KeepIfFits(g_exePath, GetModuleFileNameA(g_moduleHandle, g_exePath, SYSTEM_PATH_MAX));
     if (InterlockedIncrement(&g_instanceCounter) != 0) {
+        // Under -u or -w the caller learns that it must try again later, and no window is touched.
+        ParseCommandLineText(GetCommandLineA());
+        if (g_wait) {
+            OpenReport();
+            ReportLine("another run of this program is going on", g_exePath);
+            EndRun(EXIT_ALREADY_RUNNING);
+        }
         HWND window = FindWindowA(NULL, "Uninstall");
         ShowWindow(window, SW_MINIMIZE);
         ShowWindow(window, SW_SHOWDEFAULT);
         return 0;
     }
-    KeepIfFits(g_exePath, GetModuleFileNameA(g_moduleHandle, g_exePath, SYSTEM_PATH_MAX));
     ParseCommandLine();
     CopyText(g_exeDir, PATH_BUFFER, g_exePath);
     StripLastComponent(g_exeDir);

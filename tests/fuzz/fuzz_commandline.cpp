@@ -1,4 +1,4 @@
-// Fuzz target: the command line, against a plain model of the switch and log-path rule.
+// Fuzz target: the command line, against a plain model of the switch and log-path rules.
 #include "host/host.h"
 #include "host/windows.h"
 #include "common/common.h"
@@ -20,6 +20,32 @@ static bool IsSwitch(const std::string& text, size_t at)
     return at + 1 < text.size() && text[at] == '-' && (text[at + 1] == 's' || text[at + 1] == 'S');
 }
 
+static bool Is(const std::string& text, size_t at, char letter)
+{
+    return at + 1 < text.size() && text[at] == '-' && (text[at + 1] | 0x20) == letter;
+}
+
+static bool EndsArgument(const std::string& text, size_t at)
+{
+    return at >= text.size() || text[at] == ' ';
+}
+
+// A switch's value: a quoted text or a word; npos when there is none or it does not fit.
+static size_t ModelValue(const std::string& line, size_t at, size_t size)
+{
+    while (at < line.size() && line[at] == ' ')
+        at++;
+    bool quoted = at < line.size() && line[at] == '"';
+    if (quoted)
+        at++;
+    size_t n = 0;
+    while (at + n < line.size() && (quoted ? line[at + n] != '"' : line[at + n] != ' '))
+        n++;
+    if (n == 0 || n >= size)
+        return std::string::npos;
+    return (quoted && at + n < line.size()) ? at + n : at + n - 1;
+}
+
 static Parsed Model(const std::string& line)
 {
     Parsed result{false, true, ""};
@@ -37,6 +63,21 @@ static Parsed Model(const std::string& line)
         if (IsSwitch(line, a)) {
             result.silent = true;
             i = a;
+            continue;
+        }
+        if ((Is(line, a, 'u') || Is(line, a, 'w')) && EndsArgument(line, a + 2)) {
+            result.silent = result.silent || Is(line, a, 'u');
+            i = a + 1;
+            continue;
+        }
+        bool report = Is(line, a, 'r') && (EndsArgument(line, a + 2) || line[a + 2] == '"');
+        if (report || (Is(line, a, 'h') && EndsArgument(line, a + 2))) {
+            size_t end = ModelValue(line, a + 2, report ? PATH_BUFFER : HANDOFF_FIELD);
+            if (end != std::string::npos && !report)
+                end = ModelValue(line, end + 1, PATH_BUFFER);
+            if (end == std::string::npos)
+                return result; // a switch without its value: no log path
+            i = end;
             continue;
         }
         // The closing quote is not part of the path, so it does not count against the buffer.

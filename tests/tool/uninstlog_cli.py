@@ -446,6 +446,34 @@ def group_worked_example():
                 fail(5, build[0] + " plan of the worked example: title", plan["title"], "Uninstall Example Viewer 2")
 
 
+def group_unattended_answers():
+    """What a -u run answers to each question of a log, in both builds, from the program's own rule."""
+    lines = ["A10,Viewer", "A48,Uninstall", "A43,Remove %s?", "B0,1,ViewerMutex,Close the viewer,4",
+             "P30000,C:\\App\\settings.ini,1", "P30001,C:\\App\\a.dat,0", "U64999,C:\\App,1"]
+    check = ("no box; while the application counts as running it looks again every 250 ms for 3000 ms, then ends the "
+             "uninstall with exit code 170 (whatever the style offers)")
+    ask = "no box; text 51 is answered No: each matching file stays"
+    expected = [("B", check), ("P", ask), ("P", None), ("U", None)]
+    for build in builds():
+        with Folder() as folder:
+            write(folder, "uninstal.ini", log_bytes(lines))
+            status, out, err = run(build, ["plan", "--json", "uninstal.ini"], folder)
+            if status != 0:
+                fail(1, build[0] + " plan --json: exit status", status, 0)
+                continue
+            came = [(a["type"], a["unattended"]) for a in json.loads(out.decode("utf-8"))["actions"]]
+            if came != expected:
+                fail(2, build[0] + " plan --json: the unattended answers", came, expected)
+            status, out, err = run(build, ["plan", "uninstal.ini"], folder)
+            text = out.decode("latin-1").replace("\r\n", "\n")
+            for row, line in ((3, "         with -u: " + check), (4, "         with -u: " + ask),
+                              (5, "  asks (not with -s or -u), text 43: \"Remove Viewer?\""),
+                              (6, "  a file or key the run is told to remove that stays for another reason: exit code 1604 (before 3010)"),
+                              (7, "  a second start while the uninstall runs: exit code 1618")):
+                if line not in text.split("\n"):
+                    fail(row, build[0] + " plan: a line of the text", text, line)
+
+
 GROUPS = {
     "LintWarnings": group_lint_warnings,
     "CleanLog": group_clean_log,
@@ -457,6 +485,7 @@ GROUPS = {
     "Tree": group_tree,
     "DemoLogLintsClean": group_demo_log,
     "WorkedExample": group_worked_example,
+    "UnattendedAnswers": group_unattended_answers,
 }
 
 if __name__ == "__main__":

@@ -121,3 +121,51 @@ TEST(ApplyWorkFolderRule, Table)
     g_workDir[0] = 0;
     g_startDir[0] = 0;
 }
+
+// The switches of runs without a user: -u and -w alone (any case), -r with a quoted or plain path,
+// the second stage's -h with its handles and the first stage's path; anything else that starts with
+// '-' lands where the log path would and is refused by IsUnknownSwitch.
+TEST(ParseCommandLine, UnattendedSwitches)
+{
+    struct Row {
+        int row;
+        std::string line;
+        int silent, wait, unattended, error;
+        std::string report, handOff, firstExe, logPath;
+        int unknown;
+    } rows[] = {
+        {1, PROGRAM + " -u", 1, 1, 1, 0, "", "", "", "", 0},
+        {2, PROGRAM + " -W", 0, 1, 0, 0, "", "", "", "", 0},
+        {3, PROGRAM + " -s -w", 1, 1, 0, 0, "", "", "", "", 0},
+        {4, PROGRAM + " -u -r \"C:\\My Logs\\run report.txt\"", 1, 1, 1, 0, "C:\\My Logs\\run report.txt", "", "", "", 0},
+        {5, PROGRAM + " -R\"C:\\My Logs\\r.txt\" -u", 1, 1, 1, 0, "C:\\My Logs\\r.txt", "", "", "", 0},
+        {6, PROGRAM + " -r C:\\r.txt -w", 0, 1, 0, 0, "C:\\r.txt", "", "", "", 0},
+        {7, PROGRAM + " -r", 0, 0, 0, 1, "", "", "", "", 0},                       // no value
+        {8, PROGRAM + " -r \"\"", 0, 0, 0, 1, "", "", "", "", 0},                  // an empty value
+        {9, PROGRAM + " -s -u -h 12,16,20 \"C:\\App Dir\\uninst.exe\" -r \"C:\\r.txt\" \"C:\\App Dir\\uninstal.ini\"", 1, 1, 1, 0,
+         "C:\\r.txt", "12,16,20", "C:\\App Dir\\uninst.exe", "C:\\App Dir\\uninstal.ini", 0},
+        {10, PROGRAM + " -h 1,2,3", 0, 0, 0, 1, "", "1,2,3", "", "", 0},          // the path is missing
+        {11, PROGRAM + " -ux", 0, 0, 0, 0, "", "", "", "-ux", 1},                 // glued: no switch
+        {12, PROGRAM + " -wC:\\x.ini", 0, 0, 0, 0, "", "", "", "-wC:\\x.ini", 1},
+        {13, PROGRAM + " -rC:\\r.txt", 0, 0, 0, 0, "", "", "", "-rC:\\r.txt", 1},
+        {14, PROGRAM + " -u -x", 1, 1, 1, 0, "", "", "", "-x", 1},
+        {15, PROGRAM + " -r \"" + std::string(PATH_BUFFER, 'p') + "\"", 0, 0, 0, 1, "", "", "", "", 0}, // too long: refused, not cut
+    };
+    for (const Row& r : rows) {
+        g_silent = g_wait = g_unattended = g_switchError = 0;
+        g_reportPath[0] = g_handOff[0] = g_firstExe[0] = 0;
+        EXPECT_EQ(1, ParseCommandLineText(r.line.c_str())) << "row " << r.row;
+        std::string what = "row " + std::to_string(r.row) + ": " + r.line;
+        EXPECT_EQ(r.silent, g_silent) << what;
+        EXPECT_EQ(r.wait, g_wait) << what;
+        EXPECT_EQ(r.unattended, g_unattended) << what;
+        EXPECT_EQ(r.error, g_switchError) << what;
+        EXPECT_EQ(r.report, std::string(g_reportPath)) << what;
+        EXPECT_EQ(r.handOff, std::string(g_handOff)) << what;
+        EXPECT_EQ(r.firstExe, std::string(g_firstExe)) << what;
+        EXPECT_EQ(r.logPath, std::string(g_argLogPath)) << what;
+        EXPECT_EQ(r.unknown, IsUnknownSwitch()) << what;
+    }
+    g_silent = g_wait = g_unattended = g_switchError = 0;
+    g_reportPath[0] = g_handOff[0] = g_firstExe[0] = g_argLogPath[0] = 0;
+}

@@ -43,6 +43,8 @@ static std::string ActionText(const Log& log, const PlannedAction& a)
         out += "         passed over: " + a.view.refused + "\n";
     else
         out += "         does: " + a.view.effect + "\n";
+    if (a.view.refused.empty() && !a.view.unattended.empty())
+        out += "         with -u: " + a.view.unattended + "\n";
     return out;
 }
 
@@ -82,6 +84,22 @@ static std::string Confirmation(const Log& log)
     return FormatWith(TextOrEmpty(log, 43), {log.product});
 }
 
+// What a -u run does in place of the boxes that do not belong to a record.
+static std::string UnattendedText()
+{
+    std::string out = "with -u (unattended): no window or box at all\n";
+    out += "  the confirmation (text 43) is not asked\n";
+    out += "  a fatal error ends the uninstall with exit code " + std::to_string(EXIT_FATAL) + " without a box (the box would be answered " +
+           AnswerName(UnattendedAnswer(MSG_ERROR | MSG_EXIT)) + ")\n";
+    out += "  a read error goes on without a box\n";
+    out += "  a file the run is told to delete that is in use (error 32 or 33) is deleted at the next restart: exit code " +
+           std::to_string(EXIT_RESTART_NEEDED) + "\n";
+    out += "  a file or key the run is told to remove that stays for another reason: exit code " + std::to_string(EXIT_LEFT_BEHIND) +
+           " (before " + std::to_string(EXIT_RESTART_NEEDED) + ")\n";
+    out += "  a second start while the uninstall runs: exit code " + std::to_string(EXIT_ALREADY_RUNNING) + "\n\n";
+    return out;
+}
+
 static std::string PlanText(const Log& log)
 {
     std::string out = "plan of " + log.path + "\n";
@@ -89,7 +107,7 @@ static std::string PlanText(const Log& log)
         out += "note: " + std::string(HighByteNote()) + "\n";
     out += "title: " + Quoted(log.caption) + "\n\n";
     out += "first stage, the uninstaller started in the installation folder:\n";
-    out += "  asks (not with -s), text 43: " + Quoted(Confirmation(log)) + "\n";
+    out += "  asks (not with -s or -u), text 43: " + Quoted(Confirmation(log)) + "\n";
     out += "  copies itself into the work folder (when it cannot: text 36, and the uninstall ends with exit code " +
            std::to_string(EXIT_FATAL) + ")\n";
     out += "  early phase:\n";
@@ -117,6 +135,7 @@ static std::string PlanText(const Log& log)
     out += "  progress line, text 50: " + Quoted(TextOrEmpty(log, 50)) + "\n";
     out += "  with files left over: the list under text 53, buttons of texts 44, 45 and 46, and text 52 when a file cannot "
            "be deleted; without: the button of text 13 (with -s: no dialog)\n\n";
+    out += UnattendedText();
     out += "texts by id:\n";
     for (const TextEntry& t : log.texts) {
         const char* use = TextUse(t.id);
@@ -175,7 +194,12 @@ static void JsonActions(std::string& out, const Log& log)
             out += k ? ", " : "";
             JsonString(out, a.view.notes[k]);
         }
-        out += "]}";
+        out += "], \"unattended\": ";
+        if (a.view.refused.empty() && !a.view.unattended.empty())
+            JsonString(out, a.view.unattended);
+        else
+            out += "null";
+        out += "}";
     }
     out += log.actions.empty() ? "],\n" : "\n  ],\n";
 }

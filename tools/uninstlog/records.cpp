@@ -159,6 +159,10 @@ static void ViewCheck(const std::string& fields, RecordView& v)
     v.fields.push_back(Number("boxType", "box type", boxTypes[styleIndex], Hex(boxTypes[styleIndex])));
     v.effect = kind < 4 ? "while the application counts as running, shows the message (" + std::string(styles[styleIndex]) + ")"
                         : "does nothing";
+    if (kind < 4)
+        v.unattended = "no box; while the application counts as running it looks again every " + std::to_string(UNATTENDED_RECHECK_STEP) +
+                       " ms for " + std::to_string(UNATTENDED_RECHECK_MS) + " ms, then ends the uninstall with exit code " +
+                       std::to_string(EXIT_APPLICATION_RUNNING) + " (whatever the style offers)";
 }
 
 static void ViewCall(char letter, const std::string& fields, RecordView& v)
@@ -339,6 +343,9 @@ static void ViewRemoval(char letter, const std::string& fields, RecordView& v)
                             v.pattern.wildcard ? "a wildcard pattern: matching entries of " + v.pattern.folder
                                                : "a plain pattern: the platform's own matching"));
     v.fields.push_back(Number("mode", "mode", v.mode, meaning));
+    if (letter == 'P' && v.mode == 1)
+        v.unattended = std::string("no box; text 51 is answered ") + AnswerName(UnattendedAnswer(MSG_YESNO)) +
+                       (UnattendedAnswer(MSG_YESNO) == IDYES ? ": each matching file is deleted" : ": each matching file stays");
     static const char* const pFiles[] = {"delete", "ask", "list"};
     static const char* const uFiles[] = {"list", "delete"};
     v.fields.push_back(Text("files", "", letter == 'P' ? (v.mode < 3 ? pFiles[v.mode] : "keep") : (v.mode < 2 ? uFiles[v.mode] : "none")));

@@ -73,6 +73,7 @@ struct RecordView {
     bool hasHandler;                 // B C D E J K M P U
     PatternView pattern;             // P and U only
     int mode;                        // P and U only: the low 8 bits of field 1
+    std::string unattended;          // what a -u run answers in place of the record's box; empty when it asks nothing
 };
 
 struct PlannedAction {

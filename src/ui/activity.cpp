@@ -26,7 +26,10 @@ static void ShowActivity(void)
     if (!g_activityChanged)
         return;
     g_activityChanged = 0;
-    wsprintfA(line, "%lu  %s", (unsigned long)g_filesRemoved, g_activityFolder);
+    // Before the first file or folder a lone "0" would say nothing: the line stays empty.
+    line[0] = 0;
+    if (g_filesRemoved || g_activityFolder[0])
+        wsprintfA(line, "%lu  %s", (unsigned long)g_filesRemoved, g_activityFolder);
     SetDlgItemTextA(g_dialog, IDC_ACTIVITY, line);
 }
 

@@ -243,8 +243,9 @@ void LargeInstallation::ExpectAnsweringRun(const std::string& exe, int files, si
     Probe probe(dialog);
     if (pokeWhileRunning) {
         HWND activity = Control(dialog, ACTIVITY);
-        ASSERT_TRUE(WaitUntil([&] { return IsShown(activity) && TextOf(activity).find("0  ") == 0; }))
-            << "no activity line while the program runs: [" << TextOf(activity) << "]";
+        // Nothing removed and no folder walked yet: the line is there but empty, not a lone "0".
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(activity) && TextOf(activity).empty(); }))
+            << "no empty activity line while the program runs: [" << TextOf(activity) << "]";
         for (int id : {(int)DONE, (int)CLOSE, (int)DELETE_ONE, (int)DELETE_ALL, IDCANCEL, (int)START})
             PostCommand(dialog, id);
         PostMessageA(dialog, WM_KEYDOWN, VK_RETURN, 0);

@@ -106,6 +106,21 @@ struct Holders {
     }
 };
 
+// The pieces between separators; a separator at the very end makes no empty last piece.
+std::vector<std::string> Split(const std::string& text, const std::string& separator)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(separator, at);
+        if (end == std::string::npos)
+            end = text.size();
+        out.push_back(text.substr(at, end - at));
+        at = end + separator.size();
+    }
+    return out;
+}
+
 // The restart list's entries ("\??\path" and the empty target), as the system keeps them.
 std::vector<std::string> PendingDeletions()
 {
@@ -118,15 +133,7 @@ std::vector<std::string> PendingDeletions()
         std::string data(size, '\0');
         if (RegQueryValueExA(key, "PendingFileRenameOperations", NULL, &type, (BYTE*)&data[0], &size) == ERROR_SUCCESS) {
             // Pairs of source and target; a deletion has an empty target.
-            size_t at = 0;
-            std::vector<std::string> strings;
-            while (at < data.size()) {
-                size_t end = data.find('\0', at);
-                if (end == std::string::npos)
-                    end = data.size();
-                strings.push_back(data.substr(at, end - at));
-                at = end + 1;
-            }
+            std::vector<std::string> strings = Split(data, std::string(1, '\0'));
             for (size_t i = 0; i + 1 < strings.size(); i += 2)
                 if (!strings[i].empty() && strings[i + 1].empty())
                     out.push_back(strings[i]);
@@ -146,15 +153,7 @@ void ForgetPendingDeletions(const std::string& folder)
     if (RegQueryValueExA(key, "PendingFileRenameOperations", NULL, &type, NULL, &size) == ERROR_SUCCESS && size) {
         std::string data(size, '\0');
         RegQueryValueExA(key, "PendingFileRenameOperations", NULL, &type, (BYTE*)&data[0], &size);
-        std::vector<std::string> strings;
-        size_t at = 0;
-        while (at < data.size()) {
-            size_t end = data.find('\0', at);
-            if (end == std::string::npos)
-                end = data.size();
-            strings.push_back(data.substr(at, end - at));
-            at = end + 1;
-        }
+        std::vector<std::string> strings = Split(data, std::string(1, '\0'));
         std::string kept;
         for (size_t i = 0; i + 1 < strings.size(); i += 2) {
             if (strings[i].empty() || strings[i].find(folder) != std::string::npos)
@@ -173,16 +172,7 @@ void ForgetPendingDeletions(const std::string& folder)
 
 std::vector<std::string> Lines(const std::string& text)
 {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find("\r\n", at);
-        if (end == std::string::npos)
-            end = text.size();
-        out.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
-    return out;
+    return Split(text, "\r\n");
 }
 
 // The expected lines that the report lacks.

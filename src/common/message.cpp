@@ -68,11 +68,12 @@ int ShowMessage(UINT kind, const char* format, const char* argument1, const char
         // Every fatal box ends here, so each of them gives the same code.
         EndRun(EXIT_FATAL);
     }
-    if ((kind & 0xFF) == MSG_YESNO || (kind & 0xFF) == MSG_OKCANCEL) {
+    UINT box = kind & 0xFF; // the box's kind without MSG_EXIT
+    if (box == MSG_YESNO || box == MSG_OKCANCEL) {
         ReportLine("question", text);
         ReportLine("answered", AnswerName(answer));
     } else {
-        ReportLine((kind & 0xFF) == MSG_ERROR ? "error, the run goes on" : "message", text);
+        ReportLine(box == MSG_ERROR ? "error, the run goes on" : "message", text);
     }
     return answer;
 }

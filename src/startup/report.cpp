@@ -18,7 +18,7 @@ static void Put(char* line, int* used, const char* text)
         line[(*used)++] = *text;
 }
 
-static void WriteReportLine(const char* what, const char* path, DWORD error)
+void ReportLine(const char* what, const char* path, DWORD error)
 {
     if (!g_report)
         return;
@@ -61,28 +61,23 @@ void OpenReport(void)
     GetLocalTime(&now);
     char stamp[NUMBER_TEXT];
     wsprintfA(stamp, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
-    WriteReportLine("", 0, 0);
-    WriteReportLine(stamp, g_argLogPath[0] ? "second stage started" : "first stage started", 0);
-    WriteReportLine("program", g_exePath, 0);
+    ReportLine("", 0, 0);
+    ReportLine(stamp, g_argLogPath[0] ? "second stage started" : "first stage started", 0);
+    ReportLine("program", g_exePath, 0);
     if (g_argLogPath[0])
-        WriteReportLine("log", g_argLogPath, 0);
-}
-
-void ReportLine(const char* what, const char* path, DWORD error)
-{
-    WriteReportLine(what, path, error);
+        ReportLine("log", g_argLogPath, 0);
 }
 
 void NoteLeftBehind(const char* what, const char* path, DWORD error)
 {
     g_leftCount++;
-    WriteReportLine(what, path, error);
+    ReportLine(what, path, error);
 }
 
 void NoteRestartDeletion(const char* path, DWORD error)
 {
     g_restartNeeded = 1;
-    WriteReportLine("in use, deleted at the next restart", path, error);
+    ReportLine("in use, deleted at the next restart", path, error);
 }
 
 DWORD RunOutcome(DWORD code)
@@ -100,6 +95,6 @@ void EndRun(UINT code)
     wsprintfA(number, "%u", code);
     const char* what = g_argLogPath[0] ? "end of the second stage, exit code"
                                        : (g_wait ? "end of the run, exit code" : "end of the first stage, exit code");
-    WriteReportLine(what, number, 0);
+    ReportLine(what, number, 0);
     ExitProcess(code);
 }

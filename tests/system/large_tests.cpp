@@ -160,6 +160,16 @@ private:
     HANDLE thread_ = NULL;
 };
 
+// The dialog is in the done layout: its single button ends it, and the run's processes with it.
+void EndAtTheDoneLayout(Process& p, HWND dialog)
+{
+    HWND done = Control(dialog, DONE);
+    EXPECT_TRUE(IsShown(done) && IsEnabledWindow(done)) << "not the done layout";
+    Click(done);
+    EXPECT_TRUE(WaitWindowGone(dialog, WAIT_LONG));
+    EXPECT_TRUE(p.WaitAll(WAIT_LONG));
+}
+
 } // namespace
 
 // Silent: one U record in mode 1 removes the whole tree. Afterwards a P record that asks about a
@@ -191,11 +201,7 @@ TEST_F(LargeInstallation, DialogRemovesTheWholeTree)
     ASSERT_TRUE(dialog != NULL);
     EXPECT_FALSE(Exists(Path("tree"))) << ListTree(Path("tree")).size() << " entries left in the tree";
     EXPECT_EQ(0, ListCount(Control(dialog, LEFTOVER_LIST)));
-    HWND done = Control(dialog, DONE);
-    EXPECT_TRUE(IsShown(done) && IsEnabledWindow(done)) << "not the done layout";
-    Click(done);
-    EXPECT_TRUE(WaitWindowGone(dialog, WAIT_LONG));
-    EXPECT_TRUE(p.WaitAll(WAIT_LONG));
+    EndAtTheDoneLayout(p, dialog);
 }
 
 // Mode 0 lists every file exactly once, although a second U record names the same tree in other
@@ -281,11 +287,7 @@ void LargeInstallation::ExpectAnsweringRun(const std::string& exe, int files, si
     PostMessageA(progress, LB_SETCURSEL, 0, 0);
     EXPECT_TRUE(WaitUntil([&] { return ListSelection(progress) == 0; }) && IsWindow(dialog))
         << "the dialog ended without its finishing button";
-    HWND done = Control(dialog, DONE);
-    EXPECT_TRUE(IsShown(done) && IsEnabledWindow(done)) << "not the done layout";
-    Click(done);
-    EXPECT_TRUE(WaitWindowGone(dialog, WAIT_LONG));
-    EXPECT_TRUE(p.WaitAll(WAIT_LONG));
+    EndAtTheDoneLayout(p, dialog);
 }
 
 // A tree of 20000 files in 200 folders under one U record: the dialog answers throughout and its

@@ -7,18 +7,6 @@
 # removed at the end.
 set -euo pipefail
 dpi=$1 prefix=$2 tests=$3 filter=$4
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/../.." && pwd)
-export WINEPREFIX=$prefix
-source "$root/script/wine-env"
-finish() {
-  WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
-}
-trap finish EXIT
-finish
-uninst_display
-uninst_prefix
-uninst_server
+source "$(dirname "${BASH_SOURCE[0]}")/private_prefix.sh" "$prefix"
 "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f </dev/null >/dev/null 2>&1
 UNINST_EXPECT_DPI=$dpi "$root/script/wine-run" "$tests" --gtest_filter="$filter"

@@ -5,17 +5,6 @@
 # removed at the end.
 set -euo pipefail
 prefix=$1 tests=$2 filter=${3:-*}
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(cd "$here/../.." && pwd)
-export WINEPREFIX=$prefix UNINST_WINEARCH=win32
-source "$root/script/wine-env"
-finish() {
-  WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
-}
-trap finish EXIT
-finish
-uninst_display
-uninst_prefix
-uninst_server
+export UNINST_WINEARCH=win32
+source "$(dirname "${BASH_SOURCE[0]}")/private_prefix.sh" "$prefix"
 "$root/script/wine-run" "$tests" --gtest_filter="$filter"

@@ -6,14 +6,8 @@
 # In a 32-bit prefix (32-bit Windows, one view) the same log acts on the one view.
 # Few 32-bit processes: the fixtures are made, and the results read, by the prefix's own reg.exe.
 set -uo pipefail
-product=$1
-: "${WINEPREFIX:?run under script/wine-env}"
-wine=${WINE:-wine}
-name=pe32_wow64
-root="$WINEPREFIX/drive_c/systest/$name"
-root_win="C:\\systest\\$name"
+source "$(dirname "${BASH_SOURCE[0]}")/pe32_stage.sh" "$1" pe32_wow64
 c="$WINEPREFIX/drive_c"
-w() { "$wine" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 fail=0
 check() { # what, then a command that must succeed
   local what=$1; shift
@@ -34,13 +28,6 @@ H32='HKLM\Software\WOW6432Node'
 [ $wow64 = 1 ] || H32=$H # one view
 ARP='Microsoft\Windows\CurrentVersion\Uninstall'
 SHARED='Microsoft\Windows\CurrentVersion\SharedDLLs'
-
-# A fresh installation every time.
-rm -rf "$root"
-mkdir -p "$root/app" "$root/temp"
-cp "$product" "$root/app/uninst.exe" || { echo "FAIL: no product at $product"; exit 1; }
-printf 'uninstal.ini\0' >> "$root/app/uninst.exe"
-printf 'a' > "$root/app/a.txt"
 
 # Sentinels in every folder no record may take.
 sentinel=uninst_wow64_sentinel.txt
@@ -96,14 +83,8 @@ cmd='C:\Windows\System32\cmd.exe'
   printf 'P0,%s\\app\\a.txt,0\r\nU0,%s\\app,1\r\n' "$root_win" "$root_win"
 } > "$root/app/uninstal.ini"
 
-start=$(date +%s)
-w cmd /c "set TEMP=$root_win\\temp&& set TMP=$root_win\\temp&& cd /d $root_win\\app&& start \"\" uninst.exe -s" >/dev/null
-done=0
-for _ in $(seq 1 2800); do
-  if [ ! -e "$root/app" ] && [ -z "$(ls -A "$root/temp")" ]; then done=1; break; fi
-  sleep 0.5
-done
-echo "waited $(( $(date +%s) - start )) s (WoW64: $wow64)"
+run_silent
+echo "waited $waited s (WoW64: $wow64)"
 [ $done = 1 ] || { echo "FAIL: not finished: app: $(ls -R "$root/app" 2>/dev/null | tr '\n' ' ')"; fail=1; }
 
 for f in "${protected[@]}"; do check "the sentinel in $f is gone" test -e "$c/$f/$sentinel"; done

@@ -54,22 +54,15 @@ set(UNINST_RESOURCE_SOURCES
 set(UNINST_CORE_SOURCES ${UNINST_ACTIONS_SOURCES} ${UNINST_COMMON_SOURCES} ${UNINST_LOG_SOURCES}
     ${UNINST_STARTUP_SOURCES} ${UNINST_UI_SOURCES})
 
-# The code that reads outside input, built natively over the stand-in for Windows in tools/host:
-# the authoring tool's Linux build and the fuzzers.
-set(UNINST_HOST_SOURCES
-    src/common/files.cpp
-    src/common/memory.cpp
-    src/common/message.cpp
-    src/common/paths.cpp
-    src/common/text.cpp
-    src/log/fields.cpp
-    src/log/reader.cpp
-    src/log/sort.cpp
-    src/log/stringset.cpp
+# The code that reads outside input, built natively over the stand-in for Windows in tools/host
+# (the authoring tool's Linux build and the fuzzers): the common routines but the work files' owner
+# and access rules, the whole log subsystem, the command line and start-up's finding of the log.
+set(UNINST_HOST_SOURCES ${UNINST_COMMON_SOURCES} ${UNINST_LOG_SOURCES}
     src/startup/commandline.cpp
     src/startup/startup.cpp
     tools/host/host.cpp
     tools/host/stubs.cpp)
+list(REMOVE_ITEM UNINST_HOST_SOURCES src/common/security.cpp)
 # Compiled with tools/host ahead of src, so that <windows.h> is the stand-in.
 set(UNINST_HOST_INCLUDE_DIRECTORIES ${UNINST_ROOT}/tools/host ${UNINST_ROOT}/src ${UNINST_ROOT}/tools)
 

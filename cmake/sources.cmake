@@ -63,8 +63,10 @@ set(UNINST_HOST_SOURCES ${UNINST_COMMON_SOURCES} ${UNINST_LOG_SOURCES}
     tools/host/host.cpp
     tools/host/stubs.cpp)
 list(REMOVE_ITEM UNINST_HOST_SOURCES src/common/security.cpp)
-# Compiled with tools/host ahead of src, so that <windows.h> is the stand-in.
+# Compiled with tools/host ahead of src, so that <windows.h> is the stand-in; clang ignores the
+# attributes that only mean something to the Windows build (the shared section, gcc's optimize).
 set(UNINST_HOST_INCLUDE_DIRECTORIES ${UNINST_ROOT}/tools/host ${UNINST_ROOT}/src ${UNINST_ROOT}/tools)
+set(UNINST_HOST_OPTIONS -Wno-ignored-attributes -Wno-unknown-attributes)
 
 # The authoring tool's own files, the same in both of its builds.
 set(UNINSTLOG_SOURCES

@@ -3,16 +3,15 @@
 #include "../common/common.h"
 
 enum {
-    INI_KEY_BUFFER = 256,  // a key name, then the names left in the section
-    KEY_LIST_SIZE = 200    // room the profile call is given for that list
+    KEY_LIST_SIZE = 200    // room the profile call is given for the names left in a section
 };
 
 void RemoveIniEntry(void)
 {
     const char* fields = g_currentAction->record + 1;
-    char file[PATH_BUFFER];
-    char section[PATH_BUFFER];
-    char keyName[INI_KEY_BUFFER];
+    char file[INI_PATH_WIDTH];
+    char section[INI_PATH_WIDTH];
+    char keyName[INI_KEY_WIDTH]; // the key, then the names left in the section
     if (!GetField(file, sizeof file, fields, 0) || !GetField(section, sizeof section, fields, 1) ||
         !GetField(keyName, sizeof keyName, fields, 2))
         return;

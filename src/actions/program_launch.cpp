@@ -4,7 +4,7 @@
 #include "../ui/ui.h"
 
 enum {
-    COMMAND_LINE_BUFFER = 512   // the command line, its copy and the quoted path
+    COMMAND_LINE_BUFFER = COMMAND_LINE_WIDTH // the command line, its copy and the quoted path
 };
 
 // Puts the leading quoted path, whose closing quote is at close, in its short form and appends
@@ -35,8 +35,8 @@ static void UseShortPath(char* commandLine, int close)
 
 void LaunchProgram(void)
 {
-    char commandLine[COMMAND_LINE_BUFFER];
-    if (!GetField(commandLine, COMMAND_LINE_BUFFER, g_currentAction->record + 1, 0))
+    char commandLine[COMMAND_LINE_WIDTH];
+    if (!GetField(commandLine, COMMAND_LINE_WIDTH, g_currentAction->record + 1, 0))
         return; // a cut command line would start another program or pass other arguments
     STARTUPINFOA startup; // 68 bytes on PE32
     ZeroBytes(&startup, sizeof startup);

@@ -12,13 +12,14 @@ StringPoolType StringPool;
 StringPoolType PathKeys;
 StringPoolType RecordKeys;
 int g_autoKeyCounters[AUTO_KEY_LETTERS];
+RecordWatcher g_recordWatcher;
 static char s_logString[TEXT_BUFFER]; // GetLogString's shared result, overwritten by every call
 
 // Letters that draw automatic keys, the base of each and the direction it counts in,
 // in the order of g_autoKeyCounters.
-static const char AUTO_KEY_LETTER[AUTO_KEY_LETTERS] = {'B', 'C', 'D', 'E', 'J', 'K', 'M', 'P', 'U'};
-static const int AUTO_KEY_BASE[AUTO_KEY_LETTERS] = {4000, 4000, 5000, 7000, 20000, 20000, 21000, 30000, 65000};
-static const int AUTO_KEY_STEP[AUTO_KEY_LETTERS] = {-1, 1, 1, 1, -1, 1, 1, 1, -1};
+extern const char AUTO_KEY_LETTER[AUTO_KEY_LETTERS] = {'B', 'C', 'D', 'E', 'J', 'K', 'M', 'P', 'U'};
+extern const int AUTO_KEY_BASE[AUTO_KEY_LETTERS] = {4000, 4000, 5000, 7000, 20000, 20000, 21000, 30000, 65000};
+extern const int AUTO_KEY_STEP[AUTO_KEY_LETTERS] = {-1, 1, 1, 1, -1, 1, 1, 1, -1};
 
 void ResetLogState(void)
 {
@@ -125,18 +126,21 @@ int ParseRecordKey(char** line)
     *line = record;
 
     int automatic = 0;
-    if (letter != 'A' && SetInsert(&RecordSet, record)) {
+    int drawn = 0;
+    int isNew = letter != 'A' && SetInsert(&RecordSet, record);
+    if (isNew) {
         for (int i = 0; i < AUTO_KEY_LETTERS; i++) {
             if (AUTO_KEY_LETTER[i] == letter) {
-                g_autoKeyCounters[i]++;
-                automatic = AUTO_KEY_BASE[i] + AUTO_KEY_STEP[i] * g_autoKeyCounters[i];
+                drawn = ++g_autoKeyCounters[i];
+                automatic = AUTO_KEY_BASE[i] + AUTO_KEY_STEP[i] * drawn;
                 break;
             }
         }
     }
-    if (overflow)
-        return KEY_IGNORED;
-    return value != 0 ? (int)value : automatic;
+    int key = overflow ? KEY_IGNORED : value != 0 ? (int)value : automatic;
+    if (g_recordWatcher)
+        g_recordWatcher(text, record, key, drawn, isNew);
+    return key;
 }
 
 unsigned short FindTextId(int id)

@@ -39,10 +39,10 @@ void CopyForDisplay(char* destination, int destinationSize, const char* text)
 
 void BuildTitles(void)
 {
-    CopyForDisplay(g_productName, TEXT_FIELD, GetLogString(10));
+    CopyForDisplay(g_productName, TEXT_FIELD, GetLogString(TEXT_PRODUCT));
     char caption[CAPTION_WORK];
     // Text 48 holds at most 511 characters and the product name 127: both always fit here.
-    CopyText(caption, sizeof caption, GetLogString(48));
+    CopyText(caption, sizeof caption, GetLogString(TEXT_TITLE));
     AppendText(caption, sizeof caption, " ");
     AppendText(caption, sizeof caption, g_productName);
     CopyForDisplay(g_caption, TEXT_FIELD, caption);
@@ -217,21 +217,21 @@ static DWORD AwaitSecondStage(HANDLE process)
 // changed; with -w the whole run's code.
 static DWORD RunFirstStage(void)
 {
-    if (!g_silent && ShowMessage(MSG_YESNO, GetLogString(43), g_productName) != IDYES)
+    if (!g_silent && ShowMessage(MSG_YESNO, GetLogString(TEXT_CONFIRM), g_productName) != IDYES)
         return EXIT_DECLINED;
     if (!BuildCopyPath(g_startDir, SCRATCH_BUFFER, g_workDir, g_exePath, g_exeDir))
-        ShowMessage(MSG_ERROR | MSG_EXIT, GetLogString(36), g_exePath, g_workDir);
+        ShowMessage(MSG_ERROR | MSG_EXIT, GetLogString(TEXT_COPY_FAILED), g_exePath, g_workDir);
     // The copy stays open for writing until the start, so that no one else can write into it.
     HANDLE copy = WriteOwnCopy(g_exePath, g_startDir);
     if (copy == INVALID_HANDLE_VALUE)
-        ShowMessage(MSG_ERROR | MSG_EXIT, GetLogString(36), g_exePath, g_startDir);
+        ShowMessage(MSG_ERROR | MSG_EXIT, GetLogString(TEXT_COPY_FAILED), g_exePath, g_startDir);
     char switches[SWITCHES_BUFFER];
     if (!BuildSecondStageSwitches(switches, sizeof switches) ||
         !BuildRelaunchWith(g_relaunchCommand, RELAUNCH_BUFFER, g_startDir, switches, g_logPath)) {
         // Stop before anything is changed: a second stage could never be started.
         DeleteFileA(g_startDir);
         CloseHandle(copy);
-        ShowMessage(MSG_ERROR | MSG_EXIT, GetLogString(49), g_startDir);
+        ShowMessage(MSG_ERROR | MSG_EXIT, GetLogString(TEXT_START_FAILED), g_startDir);
     }
     RunActions(1);
     STARTUPINFOA startup;
@@ -247,7 +247,7 @@ static DWORD RunFirstStage(void)
     if (image == INVALID_HANDLE_VALUE ||
         !CreateProcessA(NULL, g_relaunchCommand, NULL, NULL, TRUE, CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, // 0x04000020
                         NULL, NULL, &startup, &process))
-        ShowMessage(MSG_ERROR | MSG_EXIT, GetLogString(49), g_relaunchCommand);
+        ShowMessage(MSG_ERROR | MSG_EXIT, GetLogString(TEXT_START_FAILED), g_relaunchCommand);
     CloseHandle(image);
     CloseHandle(process.hThread);
     ReportLine("second stage started", g_relaunchCommand);

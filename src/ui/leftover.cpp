@@ -33,7 +33,7 @@ static int DeleteWithRetry(void)
         SendMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); // 0xFFFF, 0x1D
     }
     while (!DeleteFileA(g_startDir)) {
-        if (ShowMessage(MSG_YESNO, GetLogString(52), g_startDir) != IDYES)
+        if (ShowMessage(MSG_YESNO, GetLogString(TEXT_ASK_RETRY), g_startDir) != IDYES)
             return 0;
     }
     return 1;

@@ -42,6 +42,7 @@ typedef struct _WIN32_FIND_DATAA WIN32_FIND_DATAA; // named by the action declar
 #define FILE_SHARE_WRITE 2
 #define CREATE_ALWAYS 2
 #define OPEN_EXISTING 3
+#define FILE_ATTRIBUTE_DIRECTORY 0x10
 #define FILE_ATTRIBUTE_NORMAL 0x80
 #define FILE_BEGIN 0
 #define MEM_COMMIT 0x1000

@@ -127,6 +127,15 @@ int EntryTaken(const PatternParts* parts, const char* name, DWORD attributes, in
 const char* WithoutLongPathPrefix(const char* path); // past \\?\ or \\.\ where the path starts with one
 int IsRootFolder(const char* folder); // a drive or share root, the long-path prefix allowed
 int IsEarlyKey(int key);              // runs in the early phase of the first stage
-int EarlyLetter(char letter);         // a letter whose automatic keys fall in the early phase
 const Milestone* MilestoneAt(int key); // null where none
 int FoundEntryPath(char* path, int pathSize, const char* folder, const WIN32_FIND_DATAA* found);
+
+// A letter whose automatic keys fall in the early phase (B C D E): the phase its records belong to.
+// Only the authoring tool asks, so it costs the program nothing.
+inline int EarlyLetter(char letter)
+{
+    for (int i = 0; i < AUTO_KEY_LETTERS; i++)
+        if (AUTO_KEY_LETTER[i] == letter)
+            return IsEarlyKey(AUTO_KEY_BASE[i] + AUTO_KEY_STEP[i]);
+    return 0;
+}

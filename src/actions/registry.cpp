@@ -1,7 +1,6 @@
 // Registry removal (J records) and the first-stage pass over Add/Remove Programs entries.
 #include "actions.h"
 #include "../common/common.h"
-#include "../startup/startup.h"
 
 enum {
     VALUE_NAME_BUFFER = 128,  // a value name, terminating zero included

@@ -77,7 +77,7 @@ void ReadAndSort()
     ReleaseRunTables();
     ResetLogState();
     AllocateRunTables();
-    ReadUninstallLog();
+    ReadUninstallLog(g_logPath);
 }
 
 long g_comparisons;

@@ -1,4 +1,4 @@
-// The action dispatcher and the handler of every record type.
+// The action dispatcher, the handler of every record type and the main phase's progress in the dialog.
 #pragma once
 #include <windows.h>
 #include "../log/log.h"
@@ -101,6 +101,7 @@ enum {
 
 extern ActionEntry* g_currentAction; // the entry being run
 extern ActionEntry* g_lastAction;    // the last entry of ActionList
+extern char g_logPath[];             // full path of the uninstall log (512)
 
 void RunActions(int earlyPhase);
 
@@ -116,6 +117,7 @@ void RemoveIniEntry(void);                       // M
 void RemoveFilesAction(int recursive);           // P (0) and U (1)
 void RemoveFiles(const char* pattern, int recursive, BYTE mode);
 void RemoveOneFile(const char* path, BYTE mode);
+int FoundEntryPath(char* path, int pathSize, const char* folder, const WIN32_FIND_DATAA* found);
 
 // Rules of records that the program and the authoring tool share; no system is asked.
 int SplitExtension(const char* name, char* base, int baseSize, char* extension, int extensionSize);
@@ -128,7 +130,29 @@ const char* WithoutLongPathPrefix(const char* path); // past \\?\ or \\.\ where 
 int IsRootFolder(const char* folder); // a drive or share root, the long-path prefix allowed
 int IsEarlyKey(int key);              // runs in the early phase of the first stage
 const Milestone* MilestoneAt(int key); // null where none
-int FoundEntryPath(char* path, int pathSize, const char* folder, const WIN32_FIND_DATAA* found);
+
+// The main phase's progress in the dialog (progress.cpp): the progress list, the leftover list's
+// additions, and the activity line. Its thread looks at the queue at least every LOOK_INTERVAL ms
+// of work. Without the dialog every call returns at once (WaitAnswering then simply waits).
+void AddProgressText(int textId);
+void AddLeftover(const char* path);
+void BeginMainPhaseActivity(void);
+void EndMainPhaseActivity(void);
+int MainPhaseRunning(void);
+void KeepAnswering(void);
+void NoteFileRemoved(void);
+void NoteFolder(const char* folder);
+DWORD WaitAnswering(HANDLE object, DWORD milliseconds); // object may be null: a pause
+
+// The first stage's own file in the second stage of a -w run (first_stage_file.cpp).
+int SameFile(const BY_HANDLE_FILE_INFORMATION* a, const BY_HANDLE_FILE_INFORMATION* b); // same volume and index
+void KnowFirstStageFile(const char* firstExe); // reads its identity, so that a record's path in any form is recognised
+// 1 for a file that is the first stage's executable, whose removal waits until the first stage has
+// ended; the folders that stay because of it are retried then.
+int IsFirstStageImage(const char* path);
+void NoteFolderLeft(const char* folder, DWORD error);
+// Once the first stage has ended: removes its file, then the folders that stayed because of it.
+void RemoveFirstStageFile(void);
 
 // A letter whose automatic keys fall in the early phase (B C D E): the phase its records belong to.
 // Only the authoring tool asks, so it costs the program nothing.

@@ -1,9 +1,10 @@
 // The action dispatcher: phases, milestones and the handler of each record type.
 #include "actions.h"
-#include "../ui/ui.h"
+#include "../common/common.h"
 
 ActionEntry* g_currentAction; // the entry being run; only ever moves forward
 ActionEntry* g_lastAction;    // the last entry of ActionList, one before the first when it is empty
+char g_logPath[PATH_BUFFER];  // full path of the uninstall log; C and D records look for libraries in its folder
 
 // Progress texts and the pause that precede the entry with this key.
 static void RunMilestone(int key)

@@ -1,8 +1,6 @@
 // File and folder removal (P and U records): patterns, modes, descent and the folders never taken.
 #include "actions.h"
 #include "../common/common.h"
-#include "../ui/ui.h"
-#include "../startup/startup.h"
 #include <shlobj.h>
 
 enum {

@@ -1,7 +1,6 @@
 // Library calls (C and D records): load, call with text arguments, release.
 #include "actions.h"
 #include "../common/common.h"
-#include "../startup/startup.h"
 
 #if !defined(__i386__)
 // The called functions use the Windows convention; on x86_64 the caller removes the arguments.

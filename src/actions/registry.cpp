@@ -1,7 +1,6 @@
 // Registry removal (J records) and the first-stage pass over Add/Remove Programs entries.
 #include "actions.h"
 #include "../common/common.h"
-#include "../startup/startup.h"
 
 enum {
     SUBKEY_NAME_BUFFER = 128, // one subkey name as RegEnumKeyExA is told

@@ -1,6 +1,7 @@
 // The uninstall log: reader, text table, action list, sorted string sets, ordering and fields.
 #pragma once
 #include <windows.h>
+#include "../common/common.h"
 
 enum {
     MAX_ACTIONS = 19999,        // actions kept; the block has room for one more
@@ -99,7 +100,7 @@ extern RecordWatcher g_recordWatcher; // null in the program; the authoring tool
 extern int g_sortMaxDepth;          // most pending ranges the last SortActions held, for tests
 
 // Reader
-void ReadUninstallLog(void);
+void ReadUninstallLog(const char* path); // a log that cannot be read whole ends the run with a box
 int ParseRecordKey(char** line);
 unsigned short FindTextId(int id);
 const char* GetLogString(int id);

@@ -3,28 +3,15 @@
 #include "../common/common.h"
 #include "../log/log.h"
 #include "../actions/actions.h"
-#include "../ui/ui.h"
 
 // Shared by every process started from this executable file; a copy of the file has its own.
 __attribute__((section(".shared"), shared)) volatile LONG g_instanceCounter = -1;
 
-HMODULE g_moduleHandle;
-char g_exePath[PATH_BUFFER];
-char g_exeDir[PATH_BUFFER];
-int g_silent;
-char g_argLogPath[PATH_BUFFER];
-char g_workDir[PATH_BUFFER];
-char g_startDir[SCRATCH_BUFFER];
-char g_logPath[PATH_BUFFER];
-char g_productName[TEXT_FIELD];
-char g_caption[TEXT_FIELD];
-char g_relaunchCommand[RELAUNCH_BUFFER];
-int g_wait;
-int g_unattended;
-int g_switchError;
-char g_reportPath[PATH_BUFFER];
-char g_handOff[HANDOFF_FIELD];
-char g_firstExe[PATH_BUFFER];
+HMODULE g_moduleHandle;                  // the running executable
+char g_exeDir[PATH_BUFFER];              // its folder without trailing backslash
+char g_workDir[PATH_BUFFER];             // temp folder without trailing backslash, or "c:\"
+char g_productName[TEXT_FIELD];          // text 10, cut at a character boundary
+char g_relaunchCommand[RELAUNCH_BUFFER]; // command line of the second stage
 
 void ClearRunState(void)
 {
@@ -57,24 +44,6 @@ void ApplyWorkFolderRule(void)
     DropTrailingBackslash(g_startDir);
     if (SameText(g_startDir, g_workDir))
         CopyText(g_workDir, PATH_BUFFER, "c:\\");
-}
-
-void TakeLogNameFromTail(const char* tail, char* name, int nameSize)
-{
-    if (tail[TAIL_SIZE - 2] == 0) {
-        CopyText(name, nameSize, "uninstal.ini");
-        return;
-    }
-    int start = 1;
-    for (int i = 1; i <= TAIL_SIZE - 3; i++)
-        if (tail[i] == 0)
-            start = i + 1;
-    int n = 0;
-    while (start + n < TAIL_SIZE && tail[start + n] != 0 && n < nameSize - 1) {
-        name[n] = tail[start + n];
-        n++;
-    }
-    name[n] = 0;
 }
 
 void FindLogPath(void)

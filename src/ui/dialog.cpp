@@ -1,10 +1,9 @@
 // The uninstall dialog: initialisation, commands and the two final layouts.
 #include "ui.h"
 #include "../actions/actions.h"
+#include "../actions/resource.h"
+#include "../common/common.h"
 #include "../log/log.h"
-#include "../startup/startup.h"
-
-HWND g_dialog;
 
 // Sets only the window's height so that its bottom edge lands at screen row `bottom`.
 static void CutWindowAt(HWND window, LONG bottom)

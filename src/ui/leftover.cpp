@@ -1,8 +1,10 @@
 // The leftover list: deleting one entry's file or all of them, with emptied folders.
 #include "ui.h"
+#include "../actions/resource.h"
 #include "../common/common.h"
 #include "../log/log.h"
-#include "../startup/startup.h"
+
+char g_startDir[SCRATCH_BUFFER]; // start folder; later scratch for the tail, the copy path and each leftover deleted
 
 static LRESULT LeftoverMessage(UINT message, WPARAM wParam)
 {

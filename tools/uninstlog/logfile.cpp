@@ -288,12 +288,11 @@ int ReadLog(const std::string& path, Log& log, std::string& error)
     g_recordWatcher = WatchRecordLine;
     ResetLogState();
     AllocateRunTables();
-    CopyText(g_logPath, PATH_BUFFER, path.c_str());
 #ifndef _WIN32
     HostClearFiles();
     HostSetFile(path, log.bytes);
 #endif
-    ReadUninstallLog();
+    ReadUninstallLog(path.c_str());
     g_recordWatcher = 0;
     s_watching = 0;
     BuildTitle(log);

@@ -163,3 +163,38 @@ inline int EarlyLetter(char letter)
             return IsEarlyKey(AUTO_KEY_BASE[i] + AUTO_KEY_STEP[i]);
     return 0;
 }
+
+// Rules of single handlers that the authoring tool states too; inline, as each has one caller here.
+// C, D: a path with a drive or a share is loaded as it stands.
+inline int IsAbsoluteLibraryPath(const char* path)
+{
+    return (path[0] && path[1] == ':') || (path[0] == '\\' && path[1] == '\\');
+}
+
+// E: the index of the quote that closes the command line's quoted program path; 0 when it does not
+// start with a quote, -1 when no quote closes it (where the program ends is unknown: nothing starts).
+inline int ClosingQuote(const char* commandLine)
+{
+    if (commandLine[0] != '"')
+        return 0;
+    int close = 1;
+    while (commandLine[close] && commandLine[close] != '"')
+        close++;
+    return commandLine[close] ? close : -1;
+}
+
+// J: the value name that stands for the key's default value.
+inline int NamesDefaultValue(const char* valueName)
+{
+    return SameText(valueName, "default");
+}
+
+// M: an INI path with a folder; one without is read in the current folder but written in the
+// Windows folder by the profile calls.
+inline int HasFolder(const char* path)
+{
+    for (; *path; path++)
+        if (*path == '\\')
+            return 1;
+    return 0;
+}

@@ -17,11 +17,7 @@ void RemoveIniEntry(void)
         return;
     // A name without a folder is looked for in the current folder but written in the Windows
     // folder by the profile calls: two different files, so it is refused.
-    int hasFolder = 0;
-    for (const char* p = file; *p; p++)
-        if (*p == '\\')
-            hasFolder = 1;
-    if (!hasFolder || !FileExists(file))
+    if (!HasFolder(file) || !FileExists(file))
         return;
     if (!keyName[0]) {
         WritePrivateProfileStringA(section, 0, 0, file);

@@ -56,8 +56,7 @@ static int CallWithTexts(void (*function)(void), char (*texts)[ARGUMENT_WIDTH], 
 // (the log's folder) first, as it did before; an absolute path finds its own dependencies beside it.
 static HMODULE LoadRecordLibrary(const char* path)
 {
-    int absolute = (path[0] && path[1] == ':') || (path[0] == '\\' && path[1] == '\\');
-    if (absolute)
+    if (IsAbsoluteLibraryPath(path))
         return LoadLibraryExA(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH); // 0x8
     char folder[PATH_BUFFER];
     char full[PATH_BUFFER];

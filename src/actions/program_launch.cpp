@@ -40,14 +40,11 @@ void LaunchProgram(void)
     STARTUPINFOA startup; // 68 bytes on PE32
     ZeroBytes(&startup, sizeof startup);
     startup.cb = sizeof startup;
-    if (commandLine[0] == '"') {
-        int close = 1;
-        while (commandLine[close] && commandLine[close] != '"')
-            close++;
-        if (!commandLine[close])
-            return; // no closing quote: where the program's path ends is unknown, so nothing starts
+    int close = ClosingQuote(commandLine);
+    if (close < 0)
+        return; // no closing quote: where the program's path ends is unknown, so nothing starts
+    if (close > 0)
         UseShortPath(commandLine, close);
-    }
     PROCESS_INFORMATION process;
     ZeroBytes(&process, sizeof process);
     if (!CreateProcessA(NULL, commandLine, NULL, NULL, TRUE, CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, // 0x04000020

@@ -73,7 +73,7 @@ void RemoveRegistryEntry(void)
         NoteRegistryResult(rootNumber, keyPath, valueName, opened);
         return;
     }
-    NoteRegistryResult(rootNumber, keyPath, valueName, RegDeleteValueA(key, SameText(valueName, "default") ? "" : valueName));
+    NoteRegistryResult(rootNumber, keyPath, valueName, RegDeleteValueA(key, NamesDefaultValue(valueName) ? "" : valueName));
     RegCloseKey(key);
 }
 

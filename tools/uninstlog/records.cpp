@@ -155,7 +155,7 @@ static void ViewCall(char letter, const std::string& fields, RecordView& v)
     if (!Take(fields, 2, ARGUMENT_COUNT_WIDTH, "the argument count", countText, v))
         return;
     int count = ParseInt(countText.c_str());
-    bool absolute = (library.size() >= 2 && library[1] == ':') || (library.size() >= 2 && library[0] == '\\' && library[1] == '\\');
+    bool absolute = IsAbsoluteLibraryPath(library.c_str()) != 0;
     v.fields.push_back(Text("library", "library", library,
                             absolute ? "loaded from this path, its dependencies from its folder"
                                      : "loaded from the installation folder (the log's folder) when it is there, else from the system folder"));
@@ -191,12 +191,12 @@ static void ViewLaunch(const std::string& fields, RecordView& v)
     if (!Take(fields, 0, COMMAND_LINE_WIDTH, "the command line", command, v))
         return;
     v.fields.push_back(Text("command", "command line", command));
-    if (!command.empty() && command[0] == '"') {
-        size_t close = command.find('"', 1);
-        if (close == std::string::npos) {
-            v.refused = "the command line opens a quote that it never closes: nothing is started";
-            return;
-        }
+    int close = ClosingQuote(command.c_str());
+    if (close < 0) {
+        v.refused = "the command line opens a quote that it never closes: nothing is started";
+        return;
+    }
+    if (close > 0) {
         v.fields.push_back(Text("program", "program", command.substr(1, close - 1), "started under its short (8.3) path where it has one"));
         v.fields.push_back(Text("rest", "after the program", command.substr(close + 1), "appended as it stands"));
     }
@@ -228,7 +228,7 @@ static void ViewRegistry(const std::string& fields, RecordView& v)
         return;
     std::string key = std::string(roots[rootNumber % REGISTRY_VIEW_64]) + "\\" + keyPath + (view64 ? " (64-bit view)" : "");
     bool whole = valueName.empty();
-    bool standard = !whole && SameTextOf(valueName, "default");
+    bool standard = !whole && NamesDefaultValue(valueName.c_str());
     v.fields.push_back(Text("keyPath", "key path", keyPath));
     v.fields.push_back(Text("valueName", "value name", valueName,
                             whole ? "empty: the whole key" : (standard ? "the key's default value" : "")));
@@ -283,7 +283,7 @@ static void ViewIni(const std::string& fields, RecordView& v)
     if (v.fieldCount < 3)
         v.notes.push_back("the record has no key field: the handler reads the whole field text as the key name");
     v.fields.push_back(Text("removes", "", key.empty() ? "section" : "key"));
-    if (file.find('\\') == std::string::npos) {
+    if (!HasFolder(file.c_str())) {
         v.refused = "the INI file has no folder: it would be looked for in the current folder and written in the Windows folder";
         return;
     }

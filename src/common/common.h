@@ -66,9 +66,11 @@ int AppendText(char* destination, int destinationSize, const char* source);
 // page lacks: no real name holds it, and no byte of a double-byte character has its value.
 int HoldsSubstitute(const char* text);
 
-// Whole-file access. OpenForSize creates for writing when size is 0, else opens for reading.
-HANDLE OpenForSize(const char* path, DWORD* size);
-void ReadExact(HANDLE file, void* buffer, DWORD count, const char* name);
+// Whole-file access. OpenForReading opens an existing file for reading, shared for reading and
+// writing, and gives its size (the low 32 bits); size stays as it was when the file cannot be opened.
+HANDLE OpenForReading(const char* path, DWORD* size);
+// Reads count bytes; a short or failed read shows the error box "Error reading file <name>" and the run goes on.
+void ReadOrShowError(HANDLE file, void* buffer, DWORD count, const char* name);
 
 // Memory blocks, zero-filled from the system.
 void* AllocBlock(DWORD size);

@@ -196,8 +196,8 @@ static void StoreRecord(int key, char* record)
 
 void ReadUninstallLog(const char* path)
 {
-    DWORD size = 1; // any non-zero size opens for reading
-    HANDLE file = OpenForSize(path, &size);
+    DWORD size = 0;
+    HANDLE file = OpenForReading(path, &size);
     if (file == INVALID_HANDLE_VALUE)
         ShowMessage(MSG_ERROR | MSG_EXIT, "Can't open uninstal log file %s!", path);
     // A log of 4 GB or more cannot be held with its extra zero byte; reading only the low part
@@ -209,7 +209,7 @@ void ReadUninstallLog(const char* path)
         ShowMessage(MSG_ERROR | MSG_EXIT, "Can't open uninstal log file %s!", path);
     }
     g_logBuffer = (char*)AllocBlock(size + 1);
-    ReadExact(file, g_logBuffer, size, path);
+    ReadOrShowError(file, g_logBuffer, size, path);
 
     ActionList.entries = (ActionEntry*)AllocBlock(ACTION_BLOCK * sizeof(ActionEntry));
     ActionList.count = 0;

@@ -72,8 +72,8 @@ int BuildRelaunchWith(char* destination, int destinationSize, const char* copyPa
 
 HANDLE WriteOwnCopy(const char* source, const char* copyPath)
 {
-    DWORD size = 1; // read mode
-    HANDLE from = OpenForSize(source, &size);
+    DWORD size = 0;
+    HANDLE from = OpenForReading(source, &size);
     if (from == INVALID_HANDLE_VALUE)
         return INVALID_HANDLE_VALUE;
     HANDLE to = CreateOwnFile(copyPath);

@@ -25,7 +25,7 @@ void ClearRunState(void)
 }
 
 // A result that does not fit its buffer leaves the buffer empty: a cut path names another file.
-static void KeepIfFits(char* buffer, DWORD length)
+static void EmptyUnlessWhole(char* buffer, DWORD length)
 {
     if (length == 0 || length >= SYSTEM_PATH_MAX)
         buffer[0] = 0;
@@ -52,14 +52,14 @@ void FindLogPath(void)
         CopyText(g_logPath, PATH_BUFFER, g_argLogPath);
         return;
     }
-    DWORD size = 1;
-    HANDLE file = OpenForSize(g_exePath, &size);
+    DWORD size = 0;
+    HANDLE file = OpenForReading(g_exePath, &size);
     if (file == INVALID_HANDLE_VALUE)
         ShowMessage(MSG_ERROR | MSG_EXIT, "Don't open %s", g_exePath);
     // A file shorter than the tail cannot carry a name; the buffer keeps the start folder.
     if (size >= TAIL_SIZE) {
         SetFilePointer(file, (LONG)(size - TAIL_SIZE), NULL, FILE_BEGIN);
-        ReadExact(file, g_startDir, TAIL_SIZE, g_exePath);
+        ReadOrShowError(file, g_startDir, TAIL_SIZE, g_exePath);
     }
     char name[TAIL_SIZE];
     TakeLogNameFromTail(g_startDir, name, sizeof name);
@@ -71,7 +71,7 @@ int StartUp(void)
 {
     ClearRunState();
     g_moduleHandle = GetModuleHandleA(NULL);
-    KeepIfFits(g_exePath, GetModuleFileNameA(g_moduleHandle, g_exePath, SYSTEM_PATH_MAX));
+    EmptyUnlessWhole(g_exePath, GetModuleFileNameA(g_moduleHandle, g_exePath, SYSTEM_PATH_MAX));
     if (InterlockedIncrement(&g_instanceCounter) != 0) {
         // Under -u or -w the caller learns that it must try again later, and no window is touched.
         ParseCommandLineText(GetCommandLineA());
@@ -88,10 +88,10 @@ int StartUp(void)
     ParseCommandLine();
     CopyText(g_exeDir, PATH_BUFFER, g_exePath);
     StripLastComponent(g_exeDir);
-    KeepIfFits(g_workDir, GetTempPathA(SYSTEM_PATH_MAX, g_workDir));
+    EmptyUnlessWhole(g_workDir, GetTempPathA(SYSTEM_PATH_MAX, g_workDir));
     if (!g_workDir[0])
         CopyText(g_workDir, PATH_BUFFER, "c:\\");
-    KeepIfFits(g_startDir, GetCurrentDirectoryA(SYSTEM_PATH_MAX, g_startDir));
+    EmptyUnlessWhole(g_startDir, GetCurrentDirectoryA(SYSTEM_PATH_MAX, g_startDir));
     ApplyWorkFolderRule();
     FindLogPath();
     return 1;

@@ -54,9 +54,9 @@ double Median(std::vector<double> v)
 long ReadAndWalk(const char* path)
 {
     DWORD size = 1;
-    HANDLE file = OpenForSize(path, &size);
+    HANDLE file = OpenForReading(path, &size);
     char* block = (char*)AllocBlock(size + 1);
-    ReadExact(file, block, size, path);
+    ReadOrShowError(file, block, size, path);
     CloseHandle(file);
     long lines = 0;
     for (char* p = block; p < block + size;) {
@@ -77,7 +77,7 @@ void ReadAndSort()
     ReleaseRunTables();
     ResetLogState();
     AllocateRunTables();
-    ReadUninstallLog();
+    ReadUninstallLog(g_logPath);
 }
 
 long g_comparisons;

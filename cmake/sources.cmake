@@ -9,6 +9,8 @@ set(UNINST_COMMON_SOURCES
     src/common/memory.cpp
     src/common/message.cpp
     src/common/paths.cpp
+    src/common/report.cpp
+    src/common/run_state.cpp
     src/common/security.cpp
     src/common/text.cpp)
 # Reading, checking and ordering the uninstall log.
@@ -21,23 +23,23 @@ set(UNINST_LOG_SOURCES
 set(UNINST_ACTIONS_SOURCES
     src/actions/dispatcher.cpp
     src/actions/file_removal.cpp
+    src/actions/first_stage_file.cpp
     src/actions/ini_entry.cpp
     src/actions/library_call.cpp
     src/actions/program_launch.cpp
+    src/actions/progress.cpp
+    src/actions/record_rules.cpp
     src/actions/registry.cpp
     src/actions/running_check.cpp
     src/actions/shared_library.cpp)
 # The dialog, its lists and the leftover files.
 set(UNINST_UI_SOURCES
-    src/ui/activity.cpp
     src/ui/dialog.cpp
-    src/ui/leftover.cpp
-    src/ui/lists.cpp)
+    src/ui/leftover.cpp)
 # The command line, the two stages, the report and the removal of the program itself.
 set(UNINST_STARTUP_SOURCES
     src/startup/commandline.cpp
     src/startup/libraries.cpp
-    src/startup/report.cpp
     src/startup/selfremoval.cpp
     src/startup/stages.cpp
     src/startup/startup.cpp)
@@ -56,12 +58,11 @@ set(UNINST_CORE_SOURCES ${UNINST_ACTIONS_SOURCES} ${UNINST_COMMON_SOURCES} ${UNI
 
 # The code that reads outside input, built natively over the stand-in for Windows in tools/host
 # (the authoring tool's Linux build and the fuzzers): the common routines but the work files' owner
-# and access rules, the whole log subsystem, the command line and start-up's finding of the log.
+# and access rules, the whole log subsystem, the record rules and the command line.
 set(UNINST_HOST_SOURCES ${UNINST_COMMON_SOURCES} ${UNINST_LOG_SOURCES}
+    src/actions/record_rules.cpp
     src/startup/commandline.cpp
-    src/startup/startup.cpp
-    tools/host/host.cpp
-    tools/host/stubs.cpp)
+    tools/host/host.cpp)
 list(REMOVE_ITEM UNINST_HOST_SOURCES src/common/security.cpp)
 # Compiled with tools/host ahead of src, so that <windows.h> is the stand-in; clang ignores the
 # attributes that only mean something to the Windows build (the shared section, gcc's optimize).

@@ -1,30 +1,21 @@
 // The action dispatcher: phases, milestones and the handler of each record type.
 #include "actions.h"
-#include "../ui/ui.h"
+#include "../common/common.h"
 
 ActionEntry* g_currentAction; // the entry being run; only ever moves forward
 ActionEntry* g_lastAction;    // the last entry of ActionList, one before the first when it is empty
-
-enum {
-    MILESTONE_BASIC_CHECKS = 3001,  // text 81
-    MILESTONE_REGISTRY = 19999,     // text 54
-    MILESTONE_INI = 21001,          // text 55
-    MILESTONE_FILES = 30001,        // texts 42 and 58
-    MILESTONE_LAST_FOLDER = 64999,  // pause before the last folder tree
-    PAUSE_BEFORE_LAST_FOLDER = 100  // milliseconds
-};
+char g_logPath[PATH_BUFFER];  // full path of the uninstall log; C and D records look for libraries in its folder
 
 // Progress texts and the pause that precede the entry with this key.
 static void RunMilestone(int key)
 {
-    switch (key) {
-    case MILESTONE_BASIC_CHECKS: AddProgressText(81); break;
-    case MILESTONE_REGISTRY: AddProgressText(54); break;
-    case MILESTONE_INI: AddProgressText(55); break;
-    case MILESTONE_FILES: AddProgressText(42); AddProgressText(58); break;
-    case MILESTONE_LAST_FOLDER: WaitAnswering(NULL, PAUSE_BEFORE_LAST_FOLDER); break;
-    default: break;
-    }
+    const Milestone* milestone = MilestoneAt(key);
+    if (!milestone)
+        return;
+    for (int i = 0; i < MILESTONE_TEXTS && milestone->texts[i]; i++)
+        AddProgressText(milestone->texts[i]);
+    if (milestone->pause)
+        WaitAnswering(NULL, milestone->pause);
 }
 
 // Letters are matched case-sensitively; every other first byte is passed over.
@@ -50,10 +41,10 @@ void RunActions(int earlyPhase)
     if (!g_currentAction || !g_lastAction)
         return;
     if (!earlyPhase)
-        while (g_currentAction <= g_lastAction && g_currentAction->key < PHASE_BOUNDARY)
+        while (g_currentAction <= g_lastAction && IsEarlyKey(g_currentAction->key))
             g_currentAction++;
     while (g_currentAction <= g_lastAction) {
-        if (earlyPhase && g_currentAction->key >= PHASE_BOUNDARY)
+        if (earlyPhase && !IsEarlyKey(g_currentAction->key))
             return;
         KeepAnswering();
         RunMilestone(g_currentAction->key);

@@ -1,14 +1,9 @@
 // File and folder removal (P and U records): patterns, modes, descent and the folders never taken.
 #include "actions.h"
 #include "../common/common.h"
-#include "../ui/ui.h"
-#include "../startup/startup.h"
 #include <shlobj.h>
 
 enum {
-    NAME_BUFFER = 256,          // a pattern's last component, its base and its extension
-    NAME_MAX = NAME_BUFFER - 1, // longest last component a pattern may have
-    WILDCARD_FOLDER_MIN = 4,    // a wildcard's folder part must be longer than a drive root
     PROTECTED_MAX = 40          // well-known folders that the system names
 };
 
@@ -162,26 +157,13 @@ static int IsProtectedNormal(const char* folder, int normal, int byShortName)
 {
     if (normal == NORMAL_NONE || (byShortName && normal != NORMAL_LONG))
         return 1;
-    const char* p = folder;
-    if (p[0] == '\\' && p[1] == '\\' && (p[2] == '?' || p[2] == '.') && p[3] == '\\')
-        p += 4;
-    int length = TextLength(p);
-    if (length <= 2 && (length < 2 || p[1] == ':'))
+    if (IsRootFolder(folder))
         return 1;
-    // \\server\share, or UNC\server\share behind the long-path prefix
-    const char* share = (p[0] == '\\' && p[1] == '\\') ? p + 2 : (StartsWithText(p, "UNC\\") ? p + 4 : 0);
-    if (share) {
-        int separators = 0;
-        for (const char* q = share; *q; q++)
-            if (*q == '\\')
-                separators++;
-        if (separators <= 1)
-            return 1;
-    }
     if (!g_protectedReady)
         CollectProtectedFolders();
     // Compared without the long-path prefix, which the system keeps in the full and long forms
     // while the well-known folders come without it.
+    const char* p = WithoutLongPathPrefix(folder);
     for (int i = 0; i < g_protectedCount; i++)
         if (SameText(p, g_protectedFolders[i]))
             return 1;
@@ -204,29 +186,6 @@ static int NormalChild(const char* parentNormal, const char* name, char* out, in
     if (n == 0 || name[n - 1] == '.' || name[n - 1] == ' ')
         return NORMAL_NONE;
     return JoinPath(out, outSize, parentNormal, name) ? NORMAL_LONG : NORMAL_NONE;
-}
-
-int SplitExtension(const char* name, char* base, int baseSize, char* extension, int extensionSize)
-{
-    int length = TextLength(name);
-    int dot = length - 1;
-    while (dot >= 0 && name[dot] != '.')
-        dot--;
-    int baseLength = dot < 0 ? length : dot;
-    const char* extensionStart = dot < 0 ? name + length : name + dot + 1;
-    // Either half too long for its buffer: neither is given, so that no cut name can match.
-    if (baseLength >= baseSize || TextLength(extensionStart) >= extensionSize) {
-        if (baseSize > 0)
-            base[0] = 0;
-        if (extensionSize > 0)
-            extension[0] = 0;
-        return SPLIT_REFUSED;
-    }
-    for (int i = 0; i < baseLength; i++)
-        base[i] = name[i];
-    base[baseLength] = 0;
-    CopyText(extension, extensionSize, extensionStart);
-    return dot;
 }
 
 int FoundEntryPath(char* path, int pathSize, const char* folder, const WIN32_FIND_DATAA* found)
@@ -324,7 +283,7 @@ static void RemoveFolder(const char* path)
 void RemoveFilesAction(int recursive)
 {
     const char* fields = g_currentAction->record + 1;
-    char text[PATH_BUFFER];
+    char text[PATTERN_WIDTH];
     // A field that does not fit is refused: mode 0 in its place would mean deletion.
     if (!GetField(text, sizeof text, fields, 1))
         return;
@@ -339,120 +298,70 @@ void RemoveFiles(const char* pattern, int recursive, BYTE mode)
     RemoveFilesIn(pattern, recursive, mode, 0);
 }
 
-// folderNormal: the long normal form of the pattern's folder part where the descent knows it, else null.
+// A folder entry a tree pattern takes: entered and emptied, then removed, unless the system names
+// it or no name reaches it. folder: where it was found; normal: its own normal form, if known.
+static void RemoveFoundFolder(const char* path, const WIN32_FIND_DATAA* found, int reach, int recursive, BYTE mode,
+                              const char* folder, const char* folderNormal)
+{
+    char childNormal[PATH_BUFFER]; // the entry's normal form
+    int normal = (folderNormal && reach == ENTRY_NAMED)
+                     ? NormalChild(folderNormal, found->cFileName, childNormal, sizeof childNormal) : NORMAL_NONE;
+    if (normal == NORMAL_NONE)
+        normal = NormaliseFolder(path, childNormal, sizeof childNormal);
+    if (IsProtectedNormal(childNormal, normal, reach == ENTRY_SHORT))
+        return;
+    // Neither entered nor removed: it stays with all it holds, and so do the folders above it.
+    if (reach == ENTRY_UNREACHED) {
+        if (mode == 0 || mode == 1)
+            ListUnreached(path, MODE_LIST);
+        return;
+    }
+    // A link to a folder elsewhere: only the link goes, what it points to is not this installation's.
+    if (found->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) { // 0x400
+        RemoveFolder(path);
+        return;
+    }
+    // U mode 2 only takes folders that are empty already.
+    char below[PATH_BUFFER]; // the descent's pattern
+    if (mode != 2 && JoinPath(below, sizeof below, path, "\\*.*")) {
+        RemoveFilesIn(below, recursive, mode, normal == NORMAL_LONG ? childNormal : 0);
+        NoteFolder(folder);
+    }
+    RemoveFolder(path);
+}
+
+// The walk: the pattern's search, entry by entry, as EntryTaken decides. folderNormal: the long
+// normal form of the pattern's folder part where the descent knows it, else null.
 static void RemoveFilesIn(const char* pattern, int recursive, BYTE mode, const char* folderNormal)
 {
-    char search[PATH_BUFFER];     // the search text, later each entry's extension
-    char base[NAME_BUFFER];       // the pattern's base
-    char extension[NAME_BUFFER];  // the pattern's extension
-    char folder[PATH_BUFFER];     // the pattern's folder part
+    PatternParts parts;
     char entryPath[PATH_BUFFER];  // folder part and entry name
-    char scratch[PATH_BUFFER];    // the name part, then each entry's base, then the descent's pattern
-    char childNormal[PATH_BUFFER]; // a folder entry's normal form
     WIN32_FIND_DATAA found;
 
-    // Without a backslash the search would look in the current folder while the entry path named
-    // the drive's root: two different files, so such a pattern is refused.
-    const char* name = 0;
-    for (const char* p = pattern; *p; p++)
-        if (*p == '\\')
-            name = p + 1;
-    if (!name || TextLength(name) > NAME_MAX)
-        return;
-    if (!CopyText(folder, sizeof folder, pattern))
-        return;
-    StripLastComponent(folder);
-    if (TextLength(folder) == 2 && folder[1] == ':' && !AppendText(folder, sizeof folder, "\\"))
-        return;
-    CopyText(scratch, sizeof scratch, name);
-
-    int dot = SplitExtension(scratch, base, sizeof base, extension, sizeof extension);
-    if (dot == SPLIT_REFUSED)
-        return;
-    int baseWildcard = scratch[0] == '*';
-    int extensionWildcard = dot < 0 || scratch[dot + 1] == '*';
-    int wildcard = baseWildcard || (dot >= 0 && scratch[dot + 1] == '*');
-
-    // A name made of wildcards alone takes every entry, also through the platform's own matching (?*).
-    int takesAll = baseWildcard && extensionWildcard;
-    int onlyWildcards = 0;
-    for (const char* p = scratch; *p; p++) {
-        if (*p == '*') {
-            onlyWildcards = 1;
-        } else if (*p != '?' && *p != '.') {
-            onlyWildcards = 0;
-            break;
-        }
-    }
-    takesAll = takesAll || onlyWildcards;
-    // A '?' in a half compared literally could only meet the substitution character of a found
-    // name, which stands for a character the pattern cannot name: such a pattern takes nothing.
-    if (wildcard && ((!baseWildcard && HoldsSubstitute(base)) || (!extensionWildcard && HoldsSubstitute(extension))))
-        return;
-    if (wildcard && TextLength(folder) < WILDCARD_FOLDER_MIN)
+    if (AnalysePattern(pattern, &parts) != PATTERN_SEARCHED)
         return;
     // Every entry of a root or of a well-known folder: never an installation's own.
-    if (takesAll && (folderNormal ? IsProtectedNormal(folderNormal, NORMAL_LONG, 0) : IsProtectedFolder(folder, 0)))
+    if (parts.takesAll && (folderNormal ? IsProtectedNormal(folderNormal, NORMAL_LONG, 0) : IsProtectedFolder(parts.folder, 0)))
         return;
-    if (wildcard) {
-        if (!JoinPath(search, sizeof search, folder, "*.*"))
-            return;
-    } else {
-        CopyText(search, sizeof search, pattern);
-    }
-
-    HANDLE handle = FindFirstFileA(search, &found);
+    HANDLE handle = FindFirstFileA(parts.search, &found);
     if (handle == INVALID_HANDLE_VALUE)
         return;
-    NoteFolder(folder);
+    NoteFolder(parts.folder);
     do {
         // Every entry, matched or not: a folder of many entries that the pattern passes over
         // must not hold the dialog either.
         KeepAnswering();
-        // Patterns match the name as found: it keeps every character the code page holds, while a
-        // short name cuts the extension to three characters (x.html would pass for *.htm).
-        if (wildcard) {
-            if (SplitExtension(found.cFileName, scratch, sizeof scratch, search, sizeof search) == SPLIT_REFUSED)
-                continue;
-            if (!(baseWildcard || SameText(scratch, base)) || !(extensionWildcard || SameText(search, extension)))
-                continue;
-        }
-        int reach = FoundEntryPath(entryPath, sizeof entryPath, folder, &found);
+        BYTE fileMode = mode;
+        int taken = EntryTaken(&parts, found.cFileName, found.dwFileAttributes, recursive, mode, &fileMode);
+        if (taken == TAKE_NOTHING)
+            continue;
+        int reach = FoundEntryPath(entryPath, sizeof entryPath, parts.folder, &found);
         if (reach == ENTRY_REFUSED)
             continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) { // 0x10
-            if (!recursive || SameText(found.cFileName, ".") || SameText(found.cFileName, ".."))
-                continue;
-            int normal = (folderNormal && reach == ENTRY_NAMED)
-                             ? NormalChild(folderNormal, found.cFileName, childNormal, sizeof childNormal) : NORMAL_NONE;
-            if (normal == NORMAL_NONE)
-                normal = NormaliseFolder(entryPath, childNormal, sizeof childNormal);
-            if (IsProtectedNormal(childNormal, normal, reach == ENTRY_SHORT))
-                continue;
-            // Neither entered nor removed: it stays with all it holds, and so do the folders above it.
-            if (reach == ENTRY_UNREACHED) {
-                if (mode == 0 || mode == 1)
-                    ListUnreached(entryPath, MODE_LIST);
-                continue;
-            }
-            // A link to a folder elsewhere: only the link goes, what it points to is not this installation's.
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) { // 0x400
-                RemoveFolder(entryPath);
-                continue;
-            }
-            // U mode 2 only takes folders that are empty already.
-            if (mode != 2 && JoinPath(scratch, sizeof scratch, entryPath, "\\*.*")) {
-                RemoveFilesIn(scratch, recursive, mode, normal == NORMAL_LONG ? childNormal : 0);
-                NoteFolder(folder);
-            }
-            RemoveFolder(entryPath);
-        } else if (!recursive) {
-            RemoveFoundFile(entryPath, mode, reach);
-        } else if (mode == 0) {
-            RemoveFoundFile(entryPath, MODE_LIST, reach);
-        } else if (mode == 1) {
-            RemoveFoundFile(entryPath, MODE_DELETE, reach);
-        }
+        if (taken == TAKE_FOLDER)
+            RemoveFoundFolder(entryPath, &found, reach, recursive, mode, parts.folder, folderNormal);
+        else
+            RemoveFoundFile(entryPath, fileMode, reach);
     } while (FindNextFileA(handle, &found));
     FindClose(handle);
 }
@@ -465,7 +374,7 @@ void RemoveOneFile(const char* path, BYTE mode)
     if (!MarkProcessed(path))
         return;
     if (mode == MODE_ASK) {
-        if (ShowMessage(MSG_YESNO, GetLogString(51), path) != IDYES) {
+        if (ShowMessage(MSG_YESNO, GetLogString(TEXT_ASK_DELETE), path) != IDYES) {
             ReportLine("kept, as answered", path);
             return;
         }

@@ -3,26 +3,21 @@
 #include "../common/common.h"
 
 enum {
-    INI_KEY_BUFFER = 256,  // a key name, then the names left in the section
-    KEY_LIST_SIZE = 200    // room the profile call is given for that list
+    KEY_LIST_SIZE = 200    // room the profile call is given for the names left in a section
 };
 
 void RemoveIniEntry(void)
 {
     const char* fields = g_currentAction->record + 1;
-    char file[PATH_BUFFER];
-    char section[PATH_BUFFER];
-    char keyName[INI_KEY_BUFFER];
+    char file[INI_PATH_WIDTH];
+    char section[INI_PATH_WIDTH];
+    char keyName[INI_KEY_WIDTH]; // the key, then the names left in the section
     if (!GetField(file, sizeof file, fields, 0) || !GetField(section, sizeof section, fields, 1) ||
         !GetField(keyName, sizeof keyName, fields, 2))
         return;
     // A name without a folder is looked for in the current folder but written in the Windows
     // folder by the profile calls: two different files, so it is refused.
-    int hasFolder = 0;
-    for (const char* p = file; *p; p++)
-        if (*p == '\\')
-            hasFolder = 1;
-    if (!hasFolder || !FileExists(file))
+    if (!HasFolder(file) || !FileExists(file))
         return;
     if (!keyName[0]) {
         WritePrivateProfileStringA(section, 0, 0, file);

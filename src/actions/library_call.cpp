@@ -1,16 +1,6 @@
 // Library calls (C and D records): load, call with text arguments, release.
 #include "actions.h"
 #include "../common/common.h"
-#include "../startup/startup.h"
-
-enum {
-    LIBRARY_PATH_FIELD = 512,   // library path, terminating zero included
-    FUNCTION_NAME_FIELD = 64,   // exported name
-    ARGUMENT_COUNT_FIELD = 64,  // the count as written
-    ARGUMENT_FIELD = 256,       // one argument text
-    ARGUMENT_SLOTS = 5,
-    FIRST_ARGUMENT_FIELD = 3
-};
 
 #if !defined(__i386__)
 // The called functions use the Windows convention; on x86_64 the caller removes the arguments.
@@ -26,7 +16,7 @@ typedef int (WINAPI* LibraryFunction5)(const char*, const char*, const char*, co
 // removes its arguments from the stack, as many as it takes, not as many as the log gave: the
 // stack pointer is put back after the call, so that a count that does not match the function
 // cannot unbalance the stack and crash the uninstaller.
-static int CallWithTexts(void (*function)(void), char (*texts)[ARGUMENT_FIELD], int count)
+static int CallWithTexts(void (*function)(void), char (*texts)[ARGUMENT_WIDTH], int count)
 {
     const char* arguments[ARGUMENT_SLOTS];
     for (int i = 0; i < count; i++)
@@ -66,8 +56,7 @@ static int CallWithTexts(void (*function)(void), char (*texts)[ARGUMENT_FIELD], 
 // (the log's folder) first, as it did before; an absolute path finds its own dependencies beside it.
 static HMODULE LoadRecordLibrary(const char* path)
 {
-    int absolute = (path[0] && path[1] == ':') || (path[0] == '\\' && path[1] == '\\');
-    if (absolute)
+    if (IsAbsoluteLibraryPath(path))
         return LoadLibraryExA(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH); // 0x8
     char folder[PATH_BUFFER];
     char full[PATH_BUFFER];
@@ -81,21 +70,21 @@ static HMODULE LoadRecordLibrary(const char* path)
 void CallLibraryFunction(int stopOnZero)
 {
     const char* fields = g_currentAction->record + 1;
-    char libraryPath[LIBRARY_PATH_FIELD];
-    char functionName[FUNCTION_NAME_FIELD];
-    char countField[ARGUMENT_COUNT_FIELD];
-    char slots[ARGUMENT_SLOTS][ARGUMENT_FIELD];
+    char libraryPath[LIBRARY_PATH_WIDTH];
+    char functionName[FUNCTION_NAME_WIDTH];
+    char countField[ARGUMENT_COUNT_WIDTH];
+    char slots[ARGUMENT_SLOTS][ARGUMENT_WIDTH];
 
     // Every field is read before the library is loaded: a record that cannot be called as
     // written runs none of the library's code, not even its start-up routine.
-    if (!GetField(libraryPath, LIBRARY_PATH_FIELD, fields, 0) || !GetField(functionName, FUNCTION_NAME_FIELD, fields, 1)
-        || !GetField(countField, ARGUMENT_COUNT_FIELD, fields, 2))
+    if (!GetField(libraryPath, LIBRARY_PATH_WIDTH, fields, 0) || !GetField(functionName, FUNCTION_NAME_WIDTH, fields, 1)
+        || !GetField(countField, ARGUMENT_COUNT_WIDTH, fields, 2))
         return;
     int count = ParseInt(countField);
     if (count < 0 || count > ARGUMENT_SLOTS)
         return;
     for (int i = 0; i < count; i++) {
-        if (!GetField(slots[i], ARGUMENT_FIELD, fields, FIRST_ARGUMENT_FIELD + i))
+        if (!GetField(slots[i], ARGUMENT_WIDTH, fields, FIRST_ARGUMENT_FIELD + i))
             return; // a cut argument would be another text than the log's
     }
 

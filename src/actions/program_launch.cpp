@@ -1,10 +1,9 @@
 // Program launch (E records): start under the short path and wait.
 #include "actions.h"
 #include "../common/common.h"
-#include "../ui/ui.h"
 
 enum {
-    COMMAND_LINE_BUFFER = 512   // the command line, its copy and the quoted path
+    COMMAND_LINE_BUFFER = COMMAND_LINE_WIDTH // the command line, its copy and the quoted path
 };
 
 // Puts the leading quoted path, whose closing quote is at close, in its short form and appends
@@ -35,20 +34,17 @@ static void UseShortPath(char* commandLine, int close)
 
 void LaunchProgram(void)
 {
-    char commandLine[COMMAND_LINE_BUFFER];
-    if (!GetField(commandLine, COMMAND_LINE_BUFFER, g_currentAction->record + 1, 0))
+    char commandLine[COMMAND_LINE_WIDTH];
+    if (!GetField(commandLine, COMMAND_LINE_WIDTH, g_currentAction->record + 1, 0))
         return; // a cut command line would start another program or pass other arguments
     STARTUPINFOA startup; // 68 bytes on PE32
     ZeroBytes(&startup, sizeof startup);
     startup.cb = sizeof startup;
-    if (commandLine[0] == '"') {
-        int close = 1;
-        while (commandLine[close] && commandLine[close] != '"')
-            close++;
-        if (!commandLine[close])
-            return; // no closing quote: where the program's path ends is unknown, so nothing starts
+    int close = ClosingQuote(commandLine);
+    if (close < 0)
+        return; // no closing quote: where the program's path ends is unknown, so nothing starts
+    if (close > 0)
         UseShortPath(commandLine, close);
-    }
     PROCESS_INFORMATION process;
     ZeroBytes(&process, sizeof process);
     if (!CreateProcessA(NULL, commandLine, NULL, NULL, TRUE, CREATE_DEFAULT_ERROR_MODE | NORMAL_PRIORITY_CLASS, // 0x04000020

@@ -1,12 +1,9 @@
 // Registry removal (J records) and the first-stage pass over Add/Remove Programs entries.
 #include "actions.h"
 #include "../common/common.h"
-#include "../startup/startup.h"
 
 enum {
-    VALUE_NAME_BUFFER = 128,  // a value name, terminating zero included
     SUBKEY_NAME_BUFFER = 128, // one subkey name as RegEnumKeyExA is told
-    UNINSTALL_COPY = PATH_BUFFER, // the first-stage copy: key path, comma, value name
     REGISTRY_REPORT = 800         // root name, key path and value name for the report
 };
 
@@ -53,8 +50,8 @@ void RemoveRegistryEntry(void)
 {
     static const HKEY roots[REGISTRY_ROOTS] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS};
     const char* fields = g_currentAction->record + 1;
-    char keyPath[PATH_BUFFER];
-    char valueName[VALUE_NAME_BUFFER];
+    char keyPath[REGISTRY_PATH_WIDTH];
+    char valueName[VALUE_NAME_WIDTH];
     if (!GetField(keyPath, sizeof keyPath, fields, 0))
         return;
     // Root numbers other than 0 to 3 and 64 to 67 name no root; guessing one could delete a stranger's key.
@@ -76,7 +73,7 @@ void RemoveRegistryEntry(void)
         NoteRegistryResult(rootNumber, keyPath, valueName, opened);
         return;
     }
-    NoteRegistryResult(rootNumber, keyPath, valueName, RegDeleteValueA(key, SameText(valueName, "default") ? "" : valueName));
+    NoteRegistryResult(rootNumber, keyPath, valueName, RegDeleteValueA(key, NamesDefaultValue(valueName) ? "" : valueName));
     RegCloseKey(key);
 }
 
@@ -107,7 +104,7 @@ int DeleteRegistryTree(HKEY root, const char* keyPath, REGSAM view)
 // One LogRecord of the second reading: deletes the Add/Remove Programs key that it names.
 static void RemoveUninstallKeyOf(const char* record)
 {
-    char keyPath[UNINSTALL_COPY];
+    char keyPath[UNINSTALL_COPY_WIDTH];
     int view64 = 0;
     if (UninstallKeyOf(record, keyPath, sizeof keyPath, &view64) &&
         DeleteRegistryTree(HKEY_LOCAL_MACHINE, keyPath, view64 ? KEY_WOW64_64KEY : 0) == ERROR_SUCCESS) // 0x0100
@@ -116,8 +113,8 @@ static void RemoveUninstallKeyOf(const char* record)
 
 void RemoveUninstallEntries(void)
 {
-    DWORD size = 1; // non-zero: open for reading
-    HANDLE file = OpenForSize(g_logPath, &size);
+    DWORD size = 0;
+    HANDLE file = OpenForReading(g_logPath, &size);
     if (file == INVALID_HANDLE_VALUE)
         ShowMessage(MSG_ERROR | MSG_EXIT, "Can't open uninstal log file %s!", g_logPath);
     if (size == INVALID_FILE_SIZE) {
@@ -125,7 +122,7 @@ void RemoveUninstallEntries(void)
         return;
     }
     char* block = (char*)AllocBlock(size + 1);
-    ReadExact(file, block, size, g_logPath);
+    ReadOrShowError(file, block, size, g_logPath);
     g_logBuffer = block;
 
     // The reader's own line rules: a line it passes over (one holding a zero byte too) changes nothing here.

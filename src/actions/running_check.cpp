@@ -1,32 +1,10 @@
 // Running-application check (B records): file in use, mutex, window title, title fragment.
 #include "actions.h"
 #include "../common/common.h"
-#include "../startup/startup.h"
-#include "../ui/ui.h"
 
 enum {
-    CHECK_FIELD = 256,      // kind, name and style fields, terminating zero included
-    CHECK_MESSAGE = 512,    // the record's message
     TITLE_BUFFER = 512,     // a window title read for the fragment test
-    TITLE_READ = 511,       // characters asked of GetWindowTextA
-
-    CHECK_FILE_IN_USE = 0,
-    CHECK_MUTEX = 1,
-    CHECK_WINDOW_TITLE = 2,
-    CHECK_TITLE_FRAGMENT = 3,
-
-    STYLE_COUNT = 6,
-    STYLE_FALLBACK = 0      // unknown styles get the box that offers every choice
-};
-
-// MessageBoxA types by style number.
-static const UINT CHECK_BOX_TYPES[STYLE_COUNT] = {
-    0x42, // MB_ICONINFORMATION | MB_ABORTRETRYIGNORE
-    0x40, // MB_ICONINFORMATION | MB_OK
-    0x41, // MB_ICONINFORMATION | MB_OKCANCEL
-    0x45, // MB_ICONINFORMATION | MB_RETRYCANCEL
-    0x24, // MB_ICONQUESTION | MB_YESNO
-    0x23  // MB_ICONQUESTION | MB_YESNOCANCEL
+    TITLE_READ = 511        // characters asked of GetWindowTextA
 };
 
 BOOL CALLBACK WindowTitleContains(HWND window, LPARAM name)
@@ -78,14 +56,14 @@ static int ApplicationRuns(unsigned short kind, const char* name)
 void CheckRunningApplication(void)
 {
     const char* fields = g_currentAction->record + 1;
-    char kindField[CHECK_FIELD];
-    char name[CHECK_FIELD];
-    char message[CHECK_MESSAGE];
-    char styleField[CHECK_FIELD];
+    char kindField[CHECK_FIELD_WIDTH];
+    char name[CHECK_FIELD_WIDTH];
+    char message[CHECK_MESSAGE_WIDTH];
+    char styleField[CHECK_FIELD_WIDTH];
     // A field with no room is refused and the record passed over: an empty name would match
     // every window title, and a check that cannot end would trap the user in its box.
-    if (!GetField(kindField, CHECK_FIELD, fields, 0) || !GetField(name, CHECK_FIELD, fields, 1)
-        || !GetField(message, CHECK_MESSAGE, fields, 2) || !GetField(styleField, CHECK_FIELD, fields, 3))
+    if (!GetField(kindField, CHECK_FIELD_WIDTH, fields, 0) || !GetField(name, CHECK_FIELD_WIDTH, fields, 1)
+        || !GetField(message, CHECK_MESSAGE_WIDTH, fields, 2) || !GetField(styleField, CHECK_FIELD_WIDTH, fields, 3))
         return;
     unsigned short kind = (unsigned short)ParseInt(kindField);
     unsigned short style = (unsigned short)ParseInt(styleField);

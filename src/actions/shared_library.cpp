@@ -1,7 +1,6 @@
 // Shared library release (K records): the SharedDLLs reference count.
 #include "actions.h"
 #include "../common/common.h"
-#include "../ui/ui.h"
 
 enum {
     COUNT_SIZE = 4 // bytes of a reference count
@@ -17,7 +16,7 @@ void ReleaseSharedLibrary(void)
     HKEY key;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SHARED_DLLS_KEY, 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS) // 0xF003F
         return;
-    char path[PATH_BUFFER];
+    char path[SHARED_PATH_WIDTH];
     DWORD type = 0;
     DWORD count = 0;
     DWORD size = COUNT_SIZE;

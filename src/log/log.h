@@ -1,6 +1,7 @@
 // The uninstall log: reader, text table, action list, sorted string sets, ordering and fields.
 #pragma once
 #include <windows.h>
+#include "../common/common.h"
 
 enum {
     MAX_ACTIONS = 19999,        // actions kept; the block has room for one more
@@ -15,6 +16,28 @@ enum {
     FIRST_ACTION_KEY = 1001,
     AUTO_KEY_LETTERS = 9,       // B C D E J K M P U draw automatic keys
     SORT_STACK = 30             // pending ranges of SortActions
+};
+
+// The log's texts that the program shows, by id.
+enum {
+    TEXT_PRODUCT = 10,          // the product name: the title's second half, the confirmation's argument
+    TEXT_DONE_BUTTON = 13,      // the button that ends the uninstall when nothing is left over
+    TEXT_COPY_FAILED = 36,      // the uninstaller cannot copy itself: its path, the copy's path
+    TEXT_FILES_STEP = 42,       // progress line before the files (first of two)
+    TEXT_CONFIRM = 43,          // the first stage's Yes/No question: the product name
+    TEXT_DELETE_BUTTON = 44,    // deletes the selected leftover file
+    TEXT_DELETE_ALL_BUTTON = 45, // deletes every leftover file
+    TEXT_CLOSE_BUTTON = 46,     // closes the leftover list
+    TEXT_TITLE = 48,            // the title's first half
+    TEXT_START_FAILED = 49,     // the second stage cannot be started: its command line
+    TEXT_MAIN_DONE = 50,        // progress line after the main phase
+    TEXT_ASK_DELETE = 51,       // before a P record of mode 1 removes a file: its path
+    TEXT_ASK_RETRY = 52,        // a leftover file cannot be deleted, Yes retries: its path
+    TEXT_LEFTOVER_LIST = 53,    // above the leftover list
+    TEXT_REGISTRY_STEP = 54,    // progress line before the registry
+    TEXT_INI_STEP = 55,         // progress line before the INI entries
+    TEXT_FILES_STEP_MORE = 58,  // progress line before the files (second of two)
+    TEXT_BASIC_CHECKS = 81      // progress line before the first stage's checks
 };
 
 struct ActionEntry {
@@ -67,10 +90,17 @@ extern StringPoolType StringPool;   // copies of ProcessedFiles' paths
 extern StringPoolType PathKeys;     // sort keys of ProcessedFiles' paths
 extern StringPoolType RecordKeys;   // sort keys of RecordSet's records
 extern int g_autoKeyCounters[AUTO_KEY_LETTERS]; // automatic-key counters of B C D E J K M P U
+extern const char AUTO_KEY_LETTER[AUTO_KEY_LETTERS]; // the letters, in the order of g_autoKeyCounters
+extern const int AUTO_KEY_BASE[AUTO_KEY_LETTERS];    // the first automatic key of each is one step from it
+extern const int AUTO_KEY_STEP[AUTO_KEY_LETTERS];    // the direction each counts in
+// What the reader made of one record line: where it starts, its LogRecord, its key, the letter's
+// automatic-key counter after it (0 when it drew none), and 1 when RecordSet took it as new.
+typedef void (*RecordWatcher)(const char* line, const char* record, int key, int drawn, int isNew);
+extern RecordWatcher g_recordWatcher; // null in the program; the authoring tool watches the reading
 extern int g_sortMaxDepth;          // most pending ranges the last SortActions held, for tests
 
 // Reader
-void ReadUninstallLog(void);
+void ReadUninstallLog(const char* path); // a log that cannot be read whole ends the run with a box
 int ParseRecordKey(char** line);
 unsigned short FindTextId(int id);
 const char* GetLogString(int id);

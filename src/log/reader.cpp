@@ -1,7 +1,6 @@
 // Log reader: line rules, record keys, the text table and the action list.
 #include "log.h"
 #include "../common/common.h"
-#include "../startup/startup.h"
 
 char* g_logBuffer;
 ActionListType ActionList;
@@ -12,13 +11,14 @@ StringPoolType StringPool;
 StringPoolType PathKeys;
 StringPoolType RecordKeys;
 int g_autoKeyCounters[AUTO_KEY_LETTERS];
+RecordWatcher g_recordWatcher;
 static char s_logString[TEXT_BUFFER]; // GetLogString's shared result, overwritten by every call
 
 // Letters that draw automatic keys, the base of each and the direction it counts in,
 // in the order of g_autoKeyCounters.
-static const char AUTO_KEY_LETTER[AUTO_KEY_LETTERS] = {'B', 'C', 'D', 'E', 'J', 'K', 'M', 'P', 'U'};
-static const int AUTO_KEY_BASE[AUTO_KEY_LETTERS] = {4000, 4000, 5000, 7000, 20000, 20000, 21000, 30000, 65000};
-static const int AUTO_KEY_STEP[AUTO_KEY_LETTERS] = {-1, 1, 1, 1, -1, 1, 1, 1, -1};
+extern const char AUTO_KEY_LETTER[AUTO_KEY_LETTERS] = {'B', 'C', 'D', 'E', 'J', 'K', 'M', 'P', 'U'};
+extern const int AUTO_KEY_BASE[AUTO_KEY_LETTERS] = {4000, 4000, 5000, 7000, 20000, 20000, 21000, 30000, 65000};
+extern const int AUTO_KEY_STEP[AUTO_KEY_LETTERS] = {-1, 1, 1, 1, -1, 1, 1, 1, -1};
 
 void ResetLogState(void)
 {
@@ -125,18 +125,21 @@ int ParseRecordKey(char** line)
     *line = record;
 
     int automatic = 0;
-    if (letter != 'A' && SetInsert(&RecordSet, record)) {
+    int drawn = 0;
+    int isNew = letter != 'A' && SetInsert(&RecordSet, record);
+    if (isNew) {
         for (int i = 0; i < AUTO_KEY_LETTERS; i++) {
             if (AUTO_KEY_LETTER[i] == letter) {
-                g_autoKeyCounters[i]++;
-                automatic = AUTO_KEY_BASE[i] + AUTO_KEY_STEP[i] * g_autoKeyCounters[i];
+                drawn = ++g_autoKeyCounters[i];
+                automatic = AUTO_KEY_BASE[i] + AUTO_KEY_STEP[i] * drawn;
                 break;
             }
         }
     }
-    if (overflow)
-        return KEY_IGNORED;
-    return value != 0 ? (int)value : automatic;
+    int key = overflow ? KEY_IGNORED : value != 0 ? (int)value : automatic;
+    if (g_recordWatcher)
+        g_recordWatcher(text, record, key, drawn, isNew);
+    return key;
 }
 
 unsigned short FindTextId(int id)
@@ -191,22 +194,22 @@ static void StoreRecord(int key, char* record)
     StringTable.count++;
 }
 
-void ReadUninstallLog(void)
+void ReadUninstallLog(const char* path)
 {
-    DWORD size = 1; // any non-zero size opens for reading
-    HANDLE file = OpenForSize(g_logPath, &size);
+    DWORD size = 0;
+    HANDLE file = OpenForReading(path, &size);
     if (file == INVALID_HANDLE_VALUE)
-        ShowMessage(MSG_ERROR | MSG_EXIT, "Can't open uninstal log file %s!", g_logPath);
+        ShowMessage(MSG_ERROR | MSG_EXIT, "Can't open uninstal log file %s!", path);
     // A log of 4 GB or more cannot be held with its extra zero byte; reading only the low part
     // of its size would take a piece of it for the whole.
     DWORD high = 0;
     GetFileSize(file, &high);
     if (high != 0 || size == 0xFFFFFFFF) {
         CloseHandle(file);
-        ShowMessage(MSG_ERROR | MSG_EXIT, "Can't open uninstal log file %s!", g_logPath);
+        ShowMessage(MSG_ERROR | MSG_EXIT, "Can't open uninstal log file %s!", path);
     }
     g_logBuffer = (char*)AllocBlock(size + 1);
-    ReadExact(file, g_logBuffer, size, g_logPath);
+    ReadOrShowError(file, g_logBuffer, size, path);
 
     ActionList.entries = (ActionEntry*)AllocBlock(ACTION_BLOCK * sizeof(ActionEntry));
     ActionList.count = 0;

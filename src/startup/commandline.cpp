@@ -1,6 +1,12 @@
-// The command line: the switches -s, -u, -w, -r and the second stage's -h, and its log path.
+// Where the run's log and switches are named: the command line (-s, -u, -w, -r, the second stage's -h
+// and its log path) and the executable's tail. Built natively too, for the fuzzers and the authoring tool.
 #include "startup.h"
 #include "../common/common.h"
+
+int g_silent;                    // set by every -s switch and by -u, never cleared
+int g_switchError;               // a switch without its value, or a value that does not fit
+char g_handOff[HANDOFF_FIELD];   // -h in the second stage: mapping, event, first stage handles
+char g_firstExe[PATH_BUFFER];    // -h in the second stage: the first stage's executable
 
 // 1 when the argument is the switch letter followed by a blank or the end: "-u", never "-ux".
 static int IsBareSwitch(const char* argument, const char* name)
@@ -103,4 +109,22 @@ void ParseCommandLine(void)
         ShowMessage(MSG_ERROR, "Unknown switch or switch without its value: %s", GetCommandLineA());
         EndRun(EXIT_BAD_SWITCH);
     }
+}
+
+void TakeLogNameFromTail(const char* tail, char* name, int nameSize)
+{
+    if (tail[TAIL_SIZE - 2] == 0) {
+        CopyText(name, nameSize, "uninstal.ini");
+        return;
+    }
+    int start = 1;
+    for (int i = 1; i <= TAIL_SIZE - 3; i++)
+        if (tail[i] == 0)
+            start = i + 1;
+    int n = 0;
+    while (start + n < TAIL_SIZE && tail[start + n] != 0 && n < nameSize - 1) {
+        name[n] = tail[start + n];
+        n++;
+    }
+    name[n] = 0;
 }

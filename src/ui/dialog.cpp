@@ -1,10 +1,9 @@
 // The uninstall dialog: initialisation, commands and the two final layouts.
 #include "ui.h"
 #include "../actions/actions.h"
+#include "../actions/resource.h"
+#include "../common/common.h"
 #include "../log/log.h"
-#include "../startup/startup.h"
-
-HWND g_dialog;
 
 // Sets only the window's height so that its bottom edge lands at screen row `bottom`.
 static void CutWindowAt(HWND window, LONG bottom)
@@ -33,7 +32,7 @@ INT_PTR OnInitDialog(HWND window)
     GetWindowRect(GetDlgItem(window, IDC_LEFTOVER_TEXT), &r);
     CutWindowAt(window, r.top + (r.bottom - r.top) / 2);
 
-    SetDlgItemTextA(window, IDC_DONE, GetLogString(13));
+    SetDlgItemTextA(window, IDC_DONE, GetLogString(TEXT_DONE_BUTTON));
     EnableWindow(GetDlgItem(window, IDC_CLOSE), FALSE);
     EnableWindow(GetDlgItem(window, IDC_DONE), FALSE);
     EnableWindow(GetDlgItem(window, IDC_DELETE), FALSE);
@@ -60,17 +59,17 @@ static void StartMainPhase(HWND window)
     ShowWindow(GetDlgItem(window, IDC_ACTIVITY), SW_HIDE); // 0
     SendDlgItemMessageA(window, IDC_LEFTOVER_LIST, WM_SETREDRAW, TRUE, 0); // 0xB
     InvalidateRect(GetDlgItem(window, IDC_LEFTOVER_LIST), NULL, TRUE);
-    LRESULT last = SendDlgItemMessageA(window, IDC_PROGRESS_LIST, LB_ADDSTRING, 0, (LPARAM)GetLogString(50)); // 0x180
+    LRESULT last = SendDlgItemMessageA(window, IDC_PROGRESS_LIST, LB_ADDSTRING, 0, (LPARAM)GetLogString(TEXT_MAIN_DONE)); // 0x180
     SendDlgItemMessageA(window, IDC_PROGRESS_LIST, LB_SETCURSEL, (WPARAM)last, 0); // 0x186
 
     if (SendDlgItemMessageA(window, IDC_LEFTOVER_LIST, LB_GETCOUNT, 0, 0) != 0) { // 0x18B
         EnableWindow(GetDlgItem(window, IDC_DELETE), TRUE);
         EnableWindow(GetDlgItem(window, IDC_DELETE_ALL), TRUE);
-        SetDlgItemTextA(window, IDC_LEFTOVER_TEXT, GetLogString(53));
+        SetDlgItemTextA(window, IDC_LEFTOVER_TEXT, GetLogString(TEXT_LEFTOVER_LIST));
         ShowWindow(GetDlgItem(window, IDC_LEFTOVER_TEXT), SW_SHOW); // 5
-        SetDlgItemTextA(window, IDC_CLOSE, GetLogString(46));
-        SetDlgItemTextA(window, IDC_DELETE, GetLogString(44));
-        SetDlgItemTextA(window, IDC_DELETE_ALL, GetLogString(45));
+        SetDlgItemTextA(window, IDC_CLOSE, GetLogString(TEXT_CLOSE_BUTTON));
+        SetDlgItemTextA(window, IDC_DELETE, GetLogString(TEXT_DELETE_BUTTON));
+        SetDlgItemTextA(window, IDC_DELETE_ALL, GetLogString(TEXT_DELETE_ALL_BUTTON));
         ShowWindow(GetDlgItem(window, IDC_DONE), SW_HIDE); // 0
         LONG bottom = BelowControl(window, IDC_CLOSE);
         EnableWindow(GetDlgItem(window, IDC_CLOSE), TRUE);

@@ -1,8 +1,10 @@
 // The leftover list: deleting one entry's file or all of them, with emptied folders.
 #include "ui.h"
+#include "../actions/resource.h"
 #include "../common/common.h"
 #include "../log/log.h"
-#include "../startup/startup.h"
+
+char g_startDir[SCRATCH_BUFFER]; // start folder; later scratch for the tail, the copy path and each leftover deleted
 
 static LRESULT LeftoverMessage(UINT message, WPARAM wParam)
 {
@@ -33,7 +35,7 @@ static int DeleteWithRetry(void)
         SendMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); // 0xFFFF, 0x1D
     }
     while (!DeleteFileA(g_startDir)) {
-        if (ShowMessage(MSG_YESNO, GetLogString(52), g_startDir) != IDYES)
+        if (ShowMessage(MSG_YESNO, GetLogString(TEXT_ASK_RETRY), g_startDir) != IDYES)
             return 0;
     }
     return 1;

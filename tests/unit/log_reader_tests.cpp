@@ -112,7 +112,7 @@ protected:
         FreshLogState();
         WriteBytes(logPath, bytes);
         ASSERT_TRUE(CopyText(g_logPath, PATH_BUFFER, logPath.c_str()));
-        ReadUninstallLog();
+        ReadUninstallLog(g_logPath);
     }
 };
 
@@ -265,6 +265,46 @@ TEST_F(LogReader, LineRulesKeysAndDuplicates)
     }
 }
 
+namespace {
+
+// What the reader reported of each record line, as the authoring tool receives it.
+std::string g_watched;
+
+void WatchInto(const char* line, const char* record, int key, int drawn, int isNew)
+{
+    g_watched += std::to_string(line - g_logBuffer) + " [" + record + "] " + std::to_string(key) + " drawn " +
+                 std::to_string(drawn) + (isNew ? " new" : "") + "\n";
+}
+
+} // namespace
+
+TEST_F(LogReader, WatcherHearsOfEveryRecordLine)
+{
+    struct Row {
+        const char* what;
+        std::string log;
+        const char* watched; // line offset [record] key, the letter's counter after it, new in RecordSet
+    } rows[] = {
+        {"no record lines", "[x]\r\n\r\nfree text\r\nA10", ""},
+        {"texts never enter the set", "A10,x\nA10,x\n", "0 [Ax] 10 drawn 0\n6 [Ax] 10 drawn 0\n"},
+        {"automatic keys and a repeat, case ignored", "P0,a\nB0,b\np0,A\nP0,A\n",
+         "0 [Pa] 30001 drawn 1 new\n5 [Bb] 3999 drawn 1 new\n10 [pA] 0 drawn 0\n15 [PA] 0 drawn 0\n"},
+        {"explicit keys draw a number too; 65535 and beyond are nothing", "U7,a\r\nJ65535,b\r\nK99999999999,c\r\n",
+         "0 [Ua] 7 drawn 1 new\n6 [Jb] 65535 drawn 1 new\n16 [Kc] 65535 drawn 1 new\n"},
+        {"lines the walk passes over are not reported", "1P0,x\nP0,y\nP\nP0,z", "6 [Py] 30001 drawn 1 new\n"},
+    };
+    int row = 0;
+    for (const Row& r : rows) {
+        row++;
+        SCOPED_TRACE(std::string("row ") + std::to_string(row) + " (" + r.what + ")");
+        g_watched.clear();
+        g_recordWatcher = WatchInto;
+        Read(r.log);
+        g_recordWatcher = 0;
+        EXPECT_EQ(r.watched, g_watched);
+    }
+}
+
 TEST_F(LogReader, AutomaticRangesRunIntoEachOther)
 {
     std::string log;
@@ -358,7 +398,7 @@ TEST_F(LogReader, FullRecordSetCountsNewRecordsAsRepeats)
     RecordSet.items[SET_CAPACITY] = canary;
     WriteBytes(logPath, log);
     ASSERT_TRUE(CopyText(g_logPath, PATH_BUFFER, logPath.c_str()));
-    ReadUninstallLog();
+    ReadUninstallLog(g_logPath);
     EXPECT_EQ(SET_CAPACITY, RecordSet.count);
     EXPECT_EQ(canary, RecordSet.items[SET_CAPACITY]);
     // Not remembered means possibly seen: no automatic key, so a repeat can never run twice.
@@ -441,7 +481,7 @@ std::vector<std::string> BoxesOfEndingRead(const char* caption, void (*prepare)(
             CopyText(g_logPath, PATH_BUFFER, path.c_str());
             if (prepare)
                 prepare(path);
-            ReadUninstallLog();
+            ReadUninstallLog(g_logPath);
         },
         ::testing::ExitedWithCode(EXIT_FATAL), "");
     answerer->Stop();

@@ -35,45 +35,6 @@ std::vector<std::string> Sorted(std::vector<std::string> v)
 
 } // namespace
 
-TEST(SplitExtension, SplitsAtTheLastDotAndRefusesWhatDoesNotFit)
-{
-    struct Row {
-        const char* name;
-        int baseSize, extensionSize;
-        int dot;
-        const char* base;
-        const char* extension;
-    } rows[] = {
-        {"a.txt", 8, 8, 1, "a", "txt"},
-        {"c.old.txt", 16, 16, 5, "c.old", "txt"},
-        {"noext", 8, 8, -1, "noext", ""},
-        {".hidden", 8, 8, 0, "", "hidden"},
-        {"trailing.", 16, 8, 8, "trailing", ""},
-        {"", 8, 8, -1, "", ""},
-        {"*.*", 8, 8, 1, "*", "*"},
-        {"abcdefg.x", 8, 8, 7, "abcdefg", "x"},         // base fits exactly
-        {"abcdefgh.x", 8, 8, SPLIT_REFUSED, "", ""},    // base one too long
-        {"abcdefghijklmnopqrstuvwxyz.x", 8, 8, SPLIT_REFUSED, "", ""}, // base far too long
-        {"x.abcdefg", 8, 8, 1, "x", "abcdefg"},         // extension fits exactly
-        {"x.abcdefgh", 8, 8, SPLIT_REFUSED, "", ""},    // extension one too long
-        {"x.abcdefghijklmnopqrstuvwxyz", 8, 8, SPLIT_REFUSED, "", ""},
-        {"abcdefgh", 8, 8, SPLIT_REFUSED, "", ""},      // no dot, whole name one too long
-    };
-    int row = 0;
-    for (const Row& r : rows) {
-        row++;
-        char base[64], extension[64];
-        memset(base, 'B', sizeof base);
-        memset(extension, 'E', sizeof extension);
-        int dot = SplitExtension(r.name, base, r.baseSize, extension, r.extensionSize);
-        EXPECT_EQ(r.dot, dot) << "row " << row << " name " << r.name;
-        EXPECT_STREQ(r.base, base) << "row " << row << " name " << r.name;
-        EXPECT_STREQ(r.extension, extension) << "row " << row << " name " << r.name;
-        EXPECT_EQ('B', base[r.baseSize]) << "row " << row << ": canary after the base buffer";
-        EXPECT_EQ('E', extension[r.extensionSize]) << "row " << row << ": canary after the extension buffer";
-    }
-}
-
 // The pattern forms, each run as a P record with mode 0 (delete) and as a U record with mode 1
 // (delete, descend) over the same layout; keep.txt beside the app folder must survive all of them.
 TEST(RemoveFiles, PatternFormsTakeTheirEntries)

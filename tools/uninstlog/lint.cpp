@@ -1,13 +1,14 @@
 // uninstlog lint: a warning with its line for each pitfall of a log.
 #include "uninstlog.h"
 #include "common/common.h"
+#include "log/log.h"
+#include "actions/actions.h"
 #include <algorithm>
 #include <map>
 #include <stdio.h>
 
 enum {
-    LAST_USABLE_KEY = 2147483647,
-    IGNORED_KEY = 65535
+    LAST_USABLE_KEY = 2147483647
 };
 
 static void Warn(std::vector<Warning>& out, int line, const char* code, const std::string& message)
@@ -86,7 +87,7 @@ static void LintRecordLines(const Log& log, std::vector<Warning>& out)
         bool handled = RecordKind(line.letter) != 0;
         if (line.setFull && !fullSet) {
             fullSet = true;
-            Warn(out, line.number, "too-many-records", "more than 20000 distinct records: this record and every later one counts as a repeat (with key 0 it becomes text 0)");
+            Warn(out, line.number, "too-many-records", "more than " + std::to_string(SET_CAPACITY) + " distinct records: this record and every later one counts as a repeat (with key 0 it becomes text 0)");
         }
         if (line.use == LINE_TEXT && line.key == 0 && line.letter != 'A') {
             if (line.repeat && line.repeatOf >= 0)
@@ -215,11 +216,11 @@ static void LintSelfRemoval(const Log& log, const LintOptions& options, std::vec
         }
         if (later == 0)
             continue;
-        int suggestion = lastKey + 1 == IGNORED_KEY ? lastKey + 2 : lastKey + 1;
+        int suggestion = lastKey + 1 == KEY_IGNORED ? lastKey + 2 : lastKey + 1;
         std::string message = "removes " + what + " at key " + std::to_string(a.key) + " while " + std::to_string(later) +
                               (later == 1 ? " removal runs" : " removals run") + " after it, up to key " + std::to_string(lastKey) +
                               ": a run cut short between them leaves a half-removed application that cannot be uninstalled again";
-        if (IsEarly(a.key))
+        if (IsEarlyKey(a.key))
             message += "; in the first stage it also keeps the uninstall from going on (the log is read again after the early phase)";
         if (lastKey < LAST_USABLE_KEY)
             message += ". Put it last: an explicit key above " + std::to_string(lastKey) + ", such as " + std::to_string(suggestion) +
@@ -303,17 +304,17 @@ static void LintAction(const Log& log, const PlannedAction& a, std::vector<Warni
                  (RecordKind(Upper(line.letter)) ? " (letters are case-sensitive)" : "") + ": the action is passed over");
         return;
     }
-    bool early = IsEarly(a.key);
-    if (early != EarlyLetter(line.letter)) {
+    bool early = IsEarlyKey(a.key) != 0;
+    if (early != (EarlyLetter(line.letter) != 0)) {
         std::string how = line.keyNumber != 0 ? "key " : "the automatic key ";
         if (early)
             Warn(out, number, "key-phase", how + std::to_string(a.key) + " puts this " + RecordKind(line.letter) +
                      " in the early phase, in the first stage: before the copy runs it, with no dialog (a file it lists is shown "
-                     "nowhere); its record type belongs to the main phase, keys 15000 and above");
+                     "nowhere); its record type belongs to the main phase, keys " + std::to_string(PHASE_BOUNDARY) + " and above");
         else
             Warn(out, number, "key-phase", how + std::to_string(a.key) + " puts this " + RecordKind(line.letter) +
                      " in the main phase, in the second stage, after the Add/Remove Programs entries are gone; its record type "
-                     "belongs to the early phase, keys 1001 to 14999");
+                     "belongs to the early phase, keys " + std::to_string(FIRST_ACTION_KEY) + " to " + std::to_string(PHASE_BOUNDARY - 1));
     }
     LintFieldShapes(log, a, out);
     if (!v.refused.empty())
@@ -426,20 +427,20 @@ static void LintActions(const Log& log, const LintOptions& options, std::vector<
 // Texts the run shows, each with the record that makes it show (or none: always shown).
 static void LintTexts(const Log& log, std::vector<Warning>& out)
 {
-    std::vector<std::pair<int, int>> wanted = {{10, 0}, {48, 0}, {43, 0}, {36, 0}, {49, 0}, {50, 0}, {13, 0}};
+    std::vector<std::pair<int, int>> wanted = {{TEXT_PRODUCT, 0}, {TEXT_TITLE, 0}, {TEXT_CONFIRM, 0}, {TEXT_COPY_FAILED, 0},
+                                               {TEXT_START_FAILED, 0}, {TEXT_MAIN_DONE, 0}, {TEXT_DONE_BUTTON, 0}};
     for (const PlannedAction& a : log.actions) {
         const LogLine& line = log.lines[a.line];
         int number = line.number;
-        if (a.key == 30001)
-            wanted.insert(wanted.end(), {{42, number}, {58, number}});
-        if (a.key == 19999)
-            wanted.push_back({54, number});
-        if (a.key == 21001)
-            wanted.push_back({55, number});
-        if (line.letter == 'P' && a.view.refused.empty() && a.view.mode == 1)
-            wanted.push_back({51, number});
+        // The first stage's progress line is shown nowhere: that stage has no dialog.
+        for (int id : a.progressTexts)
+            if (id != TEXT_BASIC_CHECKS)
+                wanted.push_back({id, number});
+        if (line.letter == 'P' && a.view.refused.empty() && a.view.mode == MODE_ASK)
+            wanted.push_back({TEXT_ASK_DELETE, number});
         if ((line.letter == 'K' || line.letter == 'P' || line.letter == 'U') && a.view.refused.empty())
-            wanted.insert(wanted.end(), {{53, number}, {44, number}, {45, number}, {46, number}, {52, number}});
+            wanted.insert(wanted.end(), {{TEXT_LEFTOVER_LIST, number}, {TEXT_DELETE_BUTTON, number}, {TEXT_DELETE_ALL_BUTTON, number},
+                                         {TEXT_CLOSE_BUTTON, number}, {TEXT_ASK_RETRY, number}});
     }
     std::map<int, bool> said;
     for (const auto& w : wanted) {
@@ -452,7 +453,7 @@ static void LintTexts(const Log& log, std::vector<Warning>& out)
     }
     for (const TextEntry& t : log.texts) {
         int arguments = TextArguments(t.id);
-        if (!TextUse(t.id) || t.id == 81)
+        if (!TextUse(t.id) || t.id == TEXT_BASIC_CHECKS)
             continue;
         const std::string& s = t.text;
         int next = 0;

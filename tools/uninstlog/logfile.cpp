@@ -2,6 +2,7 @@
 #include "uninstlog.h"
 #include "common/common.h"
 #include "log/log.h"
+#include "actions/actions.h"
 #include "startup/startup.h"
 #ifndef _WIN32
 #include "host/host.h"
@@ -10,36 +11,30 @@
 #include <map>
 #include <string.h>
 
-enum {
-    PHASE_BOUNDARY_KEY = 15000,  // first key of the main phase
-    PRODUCT_FIELD = 128,         // g_productName and g_caption, terminating zero included
-    UNINSTALL_COPY_BUFFER = 512  // the first-stage pass's copy of a J record's key path and value name
-};
-
 // Where the program shows each text, and how many arguments the formats get.
 static const struct {
     int id;
     const char* use;
     int arguments;
 } TEXT_USES[] = {
-    {10, "product name: the second half of the title and the argument of text 43", -1},
-    {13, "label of the button that ends the uninstall when nothing is left over", -1},
-    {36, "fatal error when the uninstaller cannot copy itself: its path, then the copy's path", 2},
-    {42, "progress line before the action with key 30001 (first of two)", -1},
-    {43, "confirmation in the first stage, Yes/No, not with -s: the product name", 1},
-    {44, "label of the button that deletes the selected leftover file", -1},
-    {45, "label of the button that deletes all leftover files", -1},
-    {46, "label of the button that closes the leftover list", -1},
-    {48, "first part of the title of the dialog and of every message box", -1},
-    {49, "fatal error when the second stage cannot be started: its command line", 1},
-    {50, "progress line after the main phase", -1},
-    {51, "Yes/No question before a P record of mode 1 removes a file: the file's path", 1},
-    {52, "Yes/No question when a leftover file cannot be deleted, Yes retries: the path", 1},
-    {53, "text above the leftover list", -1},
-    {54, "progress line before the action with key 19999", -1},
-    {55, "progress line before the action with key 21001", -1},
-    {58, "progress line before the action with key 30001 (second of two)", -1},
-    {81, "progress line before the action with key 3001 (first stage: shown nowhere)", -1},
+    {TEXT_PRODUCT, "product name: the second half of the title and the argument of text 43", -1},
+    {TEXT_DONE_BUTTON, "label of the button that ends the uninstall when nothing is left over", -1},
+    {TEXT_COPY_FAILED, "fatal error when the uninstaller cannot copy itself: its path, then the copy's path", 2},
+    {TEXT_FILES_STEP, "progress line before the action with key 30001 (first of two)", -1},
+    {TEXT_CONFIRM, "confirmation in the first stage, Yes/No, not with -s: the product name", 1},
+    {TEXT_DELETE_BUTTON, "label of the button that deletes the selected leftover file", -1},
+    {TEXT_DELETE_ALL_BUTTON, "label of the button that deletes all leftover files", -1},
+    {TEXT_CLOSE_BUTTON, "label of the button that closes the leftover list", -1},
+    {TEXT_TITLE, "first part of the title of the dialog and of every message box", -1},
+    {TEXT_START_FAILED, "fatal error when the second stage cannot be started: its command line", 1},
+    {TEXT_MAIN_DONE, "progress line after the main phase", -1},
+    {TEXT_ASK_DELETE, "Yes/No question before a P record of mode 1 removes a file: the file's path", 1},
+    {TEXT_ASK_RETRY, "Yes/No question when a leftover file cannot be deleted, Yes retries: the path", 1},
+    {TEXT_LEFTOVER_LIST, "text above the leftover list", -1},
+    {TEXT_REGISTRY_STEP, "progress line before the action with key 19999", -1},
+    {TEXT_INI_STEP, "progress line before the action with key 21001", -1},
+    {TEXT_FILES_STEP_MORE, "progress line before the action with key 30001 (second of two)", -1},
+    {TEXT_BASIC_CHECKS, "progress line before the action with key 3001 (first stage: shown nowhere)", -1},
 };
 
 const char* TextUse(int id)
@@ -66,16 +61,6 @@ std::string FormatWith(const std::string& format, const std::vector<std::string>
     char text[MESSAGE_MAX];
     FormatText(text, sizeof text, format.c_str(), pointers.data(), (int)pointers.size());
     return text;
-}
-
-bool IsEarly(int key)
-{
-    return key < PHASE_BOUNDARY_KEY;
-}
-
-bool EarlyLetter(char letter)
-{
-    return letter == 'B' || letter == 'C' || letter == 'D' || letter == 'E';
 }
 
 const TextEntry* FindText(const Log& log, int id)
@@ -155,6 +140,50 @@ static unsigned long long KeyNumber(const std::string& bytes)
     return value;
 }
 
+// What the reading has made of the lines so far.
+struct Watching {
+    Log* log;
+    std::map<size_t, int> lineAt;     // line index by the offset of its first byte
+    std::map<size_t, int> recordAt;   // line index by the offset of its LogRecord
+    std::string error;                // what went wrong, empty when nothing did
+};
+static Watching* s_watching; // the reading being watched, null between readings
+
+// The reader's report on one record line, recorded on its line.
+static void WatchRecordLine(const char* text, const char* record, int key, int drawn, int isNew)
+{
+    Watching& w = *s_watching;
+    auto found = w.lineAt.find((size_t)(text - g_logBuffer));
+    if (found == w.lineAt.end()) {
+        w.error = "internal: a record line that starts inside a line";
+        return;
+    }
+    LogLine& line = w.log->lines[found->second];
+    line.letter = record[0];
+    line.keyNumber = KeyNumber(line.bytes);
+    line.key = key;
+    line.recordOffset = (size_t)(record - g_logBuffer);
+    line.record = record;
+    line.counter = drawn;
+    w.recordAt[line.recordOffset] = found->second;
+    if (line.letter != 'A' && !isNew) {
+        line.repeat = true;
+        line.setFull = RecordSet.count >= SET_CAPACITY;
+        if (!line.setFull && SetLocate(&RecordSet, record) == 0) {
+            auto earlier = w.recordAt.find((size_t)(RecordSet.items[RecordSet.pos] - g_logBuffer));
+            if (earlier != w.recordAt.end())
+                line.repeatOf = earlier->second;
+        }
+    }
+    if (key == KEY_IGNORED) {
+        line.use = LINE_NOTHING;
+        line.reason = line.keyNumber > 0x7FFFFFFFull ? "its key is beyond 2147483647: the line is passed over"
+                                                      : "key 65535 makes a line neither a text nor an action";
+    } else {
+        line.use = key >= FIRST_ACTION_KEY ? LINE_ACTION : LINE_TEXT;
+    }
+}
+
 // The first stage's second reading: every J record below the Uninstall key, on the reader's lines,
 // by the program's own rule.
 static void FindUninstallEntries(Log& log)
@@ -164,7 +193,7 @@ static void FindUninstallEntries(Log& log)
         LineUse use = log.lines[i].use;
         if (use != LINE_TEXT && use != LINE_ACTION && use != LINE_NOTHING)
             continue;
-        char keyPath[UNINSTALL_COPY_BUFFER];
+        char keyPath[UNINSTALL_COPY_WIDTH];
         int view64 = 0;
         if (UninstallKeyOf(record.c_str(), keyPath, sizeof keyPath, &view64))
             log.uninstallEntries.push_back(UninstallEntry{(int)i, keyPath, view64 != 0});
@@ -214,7 +243,7 @@ static void NoteFilesHandledBefore(Log& log)
 // build knows no double-byte characters and cuts at a byte.
 static std::string CutForDisplay(const std::string& text)
 {
-    return text.substr(0, PRODUCT_FIELD - 1);
+    return text.substr(0, TEXT_FIELD - 1);
 }
 #endif
 
@@ -225,8 +254,8 @@ static void BuildTitle(Log& log)
     log.product = g_productName;
     log.caption = g_caption;
 #else
-    log.product = CutForDisplay(GetLogString(10));
-    log.caption = CutForDisplay(std::string(GetLogString(48)) + " " + log.product);
+    log.product = CutForDisplay(GetLogString(TEXT_PRODUCT));
+    log.caption = CutForDisplay(std::string(GetLogString(TEXT_TITLE)) + " " + log.product);
 #endif
 }
 
@@ -248,77 +277,30 @@ int ReadLog(const std::string& path, Log& log, std::string& error)
         if ((unsigned char)c > 127)
             log.highBytes = true;
 
-    // The program's own reading fills ActionList and StringTable.
+    // The program's own reading fills ActionList and StringTable, and tells the watcher what it
+    // makes of each record line.
+    SplitLines(log);
+    Watching watching;
+    watching.log = &log;
+    for (size_t i = 0; i < log.lines.size(); i++)
+        watching.lineAt[log.lines[i].start] = (int)i;
+    s_watching = &watching;
+    g_recordWatcher = WatchRecordLine;
     ResetLogState();
     AllocateRunTables();
-    CopyText(g_logPath, PATH_BUFFER, path.c_str());
 #ifndef _WIN32
     HostClearFiles();
     HostSetFile(path, log.bytes);
 #endif
-    ReadUninstallLog();
+    ReadUninstallLog(path.c_str());
+    g_recordWatcher = 0;
+    s_watching = 0;
     BuildTitle(log);
-
-    // A second walk with the same routines over a copy, from an empty RecordSet, tells line by
-    // line what the first made of it.
-    SplitLines(log);
-    std::map<size_t, int> lineAt;
-    for (size_t i = 0; i < log.lines.size(); i++)
-        lineAt[log.lines[i].start] = (int)i;
-    std::vector<char> copy(log.bytes.begin(), log.bytes.end());
-    copy.push_back(0);
-    char* base = copy.data();
-    char* end = base + log.bytes.size();
-    int firstCount = RecordSet.count;
-    RecordSet.count = 0;
-    int firstCounters[AUTO_KEY_LETTERS];
-    memcpy(firstCounters, g_autoKeyCounters, sizeof firstCounters);
-    ZeroBytes(g_autoKeyCounters, sizeof g_autoKeyCounters);
-    std::map<size_t, int> recordAt;
-    char* position = base;
-    char* text;
-    while ((text = NextRecordLine(&position, end)) != 0) {
-        auto found = lineAt.find((size_t)(text - base));
-        if (found == lineAt.end()) {
-            error = "internal: a record line that starts inside a line";
-            return 0;
-        }
-        LogLine& line = log.lines[found->second];
-        line.letter = text[0];
-        line.keyNumber = KeyNumber(line.bytes);
-        int before = RecordSet.count;
-        int counters[AUTO_KEY_LETTERS];
-        memcpy(counters, g_autoKeyCounters, sizeof counters);
-        char* record = text;
-        line.key = ParseRecordKey(&record);
-        line.recordOffset = (size_t)(record - base);
-        line.record = record;
-        recordAt[line.recordOffset] = found->second;
-        for (int k = 0; k < AUTO_KEY_LETTERS; k++)
-            if (g_autoKeyCounters[k] != counters[k])
-                line.counter = g_autoKeyCounters[k];
-        if (line.letter != 'A' && RecordSet.count == before) {
-            line.repeat = true;
-            line.setFull = before >= SET_CAPACITY;
-            if (!line.setFull && SetLocate(&RecordSet, record) == 0) {
-                auto earlier = recordAt.find((size_t)(RecordSet.items[RecordSet.pos] - base));
-                if (earlier != recordAt.end())
-                    line.repeatOf = earlier->second;
-            }
-        }
-        if (line.key == KEY_IGNORED) {
-            line.use = LINE_NOTHING;
-            line.reason = line.keyNumber > 0x7FFFFFFFull ? "its key is beyond 2147483647: the line is passed over"
-                                                          : "key 65535 makes a line neither a text nor an action";
-        } else {
-            line.use = line.key >= FIRST_ACTION_KEY ? LINE_ACTION : LINE_TEXT;
-        }
-    }
-    if (RecordSet.count != firstCount || memcmp(firstCounters, g_autoKeyCounters, sizeof firstCounters) != 0) {
-        error = "internal: the second reading did not see what the first saw";
+    if (!watching.error.empty()) {
+        error = watching.error;
         return 0;
     }
-    RecordSet.count = 0; // its strings were in the copy
+    std::map<size_t, int>& recordAt = watching.recordAt;
     for (size_t i = 0; i < log.lines.size(); i++)
         if (log.lines[i].use == LINE_IGNORED)
             log.lines[i].reason = IgnoredReason(log.lines[i], i == 0);
@@ -336,13 +318,10 @@ int ReadLog(const std::string& path, Log& log, std::string& error)
         action.order = i + 1;
         action.key = entry.key;
         action.line = found->second;
-        switch (entry.key) {
-        case 3001: action.progressTexts = {81}; break;
-        case 19999: action.progressTexts = {54}; break;
-        case 21001: action.progressTexts = {55}; break;
-        case 30001: action.progressTexts = {42, 58}; break;
-        case 64999: action.pause = true; break;
-        default: break;
+        if (const Milestone* milestone = MilestoneAt(entry.key)) {
+            for (int k = 0; k < MILESTONE_TEXTS && milestone->texts[k]; k++)
+                action.progressTexts.push_back(milestone->texts[k]);
+            action.pause = milestone->pause;
         }
         action.view = ViewRecord(log.lines[found->second].record);
         log.actions.push_back(action);

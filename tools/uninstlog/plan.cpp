@@ -1,6 +1,8 @@
 // uninstlog plan: the run as the program will carry it out, for people or as JSON.
 #include "uninstlog.h"
 #include "common/common.h"
+#include "log/log.h"
+#include "actions/actions.h"
 #include <stdio.h>
 
 static std::string FieldText(const FieldValue& f)
@@ -24,7 +26,7 @@ static std::string ActionText(const Log& log, const PlannedAction& a)
     for (int id : a.progressTexts)
         out += "    progress line, text " + std::to_string(id) + ": " + Quoted(TextOrEmpty(log, id)) + "\n";
     if (a.pause)
-        out += "    pause of 100 ms\n";
+        out += "    pause of " + std::to_string(a.pause) + " ms\n";
     out += "    " + std::to_string(a.order) + ". key " + std::to_string(a.key) + ", line " + std::to_string(line.number) + ": " +
            std::string(1, line.letter) + " " + a.view.kind + "\n";
     for (const FieldValue& f : a.view.fields) {
@@ -81,7 +83,7 @@ static std::vector<std::pair<int, std::string>> IgnoredLines(const Log& log)
 
 static std::string Confirmation(const Log& log)
 {
-    return FormatWith(TextOrEmpty(log, 43), {log.product});
+    return FormatWith(TextOrEmpty(log, TEXT_CONFIRM), {log.product});
 }
 
 // What a -u run does in place of the boxes that do not belong to a record.
@@ -113,7 +115,7 @@ static std::string PlanText(const Log& log)
     out += "  early phase:\n";
     size_t i = 0;
     bool any = false;
-    for (; i < log.actions.size() && IsEarly(log.actions[i].key); i++, any = true)
+    for (; i < log.actions.size() && IsEarlyKey(log.actions[i].key); i++, any = true)
         out += ActionText(log, log.actions[i]);
     if (!any)
         out += "    nothing\n";
@@ -132,7 +134,7 @@ static std::string PlanText(const Log& log)
         out += ActionText(log, log.actions[i]);
     if (!any)
         out += "    nothing\n";
-    out += "  progress line, text 50: " + Quoted(TextOrEmpty(log, 50)) + "\n";
+    out += "  progress line, text " + std::to_string(TEXT_MAIN_DONE) + ": " + Quoted(TextOrEmpty(log, TEXT_MAIN_DONE)) + "\n";
     out += "  with files left over: the list under text 53, buttons of texts 44, 45 and 46, and text 52 when a file cannot "
            "be deleted; without: the button of text 13 (with -s: no dialog)\n\n";
     out += UnattendedText();
@@ -163,8 +165,8 @@ static void JsonActions(std::string& out, const Log& log)
         const LogLine& line = log.lines[a.line];
         out += i ? ",\n    {" : "\n    {";
         out += "\"order\": " + std::to_string(a.order) + ", \"key\": " + std::to_string(a.key) +
-               ", \"line\": " + std::to_string(line.number) + ", \"phase\": " + (IsEarly(a.key) ? "\"early\"" : "\"main\"") +
-               ", \"stage\": " + (IsEarly(a.key) ? "\"first\"" : "\"second\"") + ", \"type\": ";
+               ", \"line\": " + std::to_string(line.number) + ", \"phase\": " + (IsEarlyKey(a.key) ? "\"early\"" : "\"main\"") +
+               ", \"stage\": " + (IsEarlyKey(a.key) ? "\"first\"" : "\"second\"") + ", \"type\": ";
         JsonString(out, std::string(1, line.letter));
         out += ", \"kind\": ";
         JsonString(out, a.view.kind);

@@ -2,26 +2,7 @@
 #include "uninstlog.h"
 #include "common/common.h"
 #include "log/log.h"
-
-// Buffer widths of the handlers' fields, terminating zero included.
-enum {
-    CHECK_FIELD_WIDTH = 256,     // B kind, name, style
-    CHECK_MESSAGE_WIDTH = 512,   // B message
-    LIBRARY_WIDTH = 512,         // C, D library path
-    FUNCTION_WIDTH = 64,         // C, D function name
-    COUNT_WIDTH = 64,            // C, D argument count
-    ARGUMENT_WIDTH = 256,        // C, D one argument
-    ARGUMENT_SLOTS_MAX = 5,
-    COMMAND_WIDTH = 512,         // E command line
-    REGISTRY_PATH_WIDTH = 512,   // J root and key path
-    VALUE_NAME_WIDTH = 128,      // J value name
-    SHARED_PATH_WIDTH = 512,     // K library path
-    INI_PATH_WIDTH = 512,        // M file and section
-    INI_KEY_WIDTH = 256,         // M key
-    PATTERN_WIDTH = 512,         // P, U pattern and mode
-    NAME_PART_MAX = 255,         // last component of a pattern
-    WILDCARD_FOLDER_LENGTH = 4   // a wildcard's folder part is longer than a drive root
-};
+#include "actions/actions.h"
 
 const char* RecordKind(char letter)
 {
@@ -139,27 +120,26 @@ static void ViewCheck(const std::string& fields, RecordView& v)
     Unquote(n.data());
     Unquote(m.data());
     ExpandLineBreaks(m.data());
-    static const char* const kinds[] = {
+    static const char* const kinds[CHECK_KINDS] = {
         "a file matching the name exists and cannot be opened for reading and writing without sharing",
         "a mutex of that name exists", "a top-level window has exactly this title",
         "the title of a top-level window contains the name, case ignored"};
     // An end chosen here ends the process with exit code 170 (EXIT_APPLICATION_RUNNING).
-    static const char* const styles[] = {
+    static const char* const styles[STYLE_COUNT] = {
         "Abort ends the uninstall (exit code 170), Retry looks again, Ignore goes on", "OK ends the uninstall (exit code 170)",
         "OK looks again, Cancel ends the uninstall (exit code 170)", "Retry looks again, Cancel ends the uninstall (exit code 170)",
         "Yes looks again, No goes on", "Yes looks again, No goes on, Cancel ends the uninstall (exit code 170)"};
     static_assert(EXIT_APPLICATION_RUNNING == 170, "the texts above name the code");
-    static const unsigned boxTypes[] = {0x42, 0x40, 0x41, 0x45, 0x24, 0x23};
-    int styleIndex = style < 6 ? style : 0;
-    v.fields.push_back(Number("kind", "kind", kind, kind < 4 ? kinds[kind] : "no such kind: the check never finds the application running"));
+    int styleIndex = style < STYLE_COUNT ? (int)style : (int)STYLE_FALLBACK;
+    v.fields.push_back(Number("kind", "kind", kind, kind < CHECK_KINDS ? kinds[kind] : "no such kind: the check never finds the application running"));
     v.fields.push_back(Text("name", "name", n.data()));
     v.fields.push_back(Text("message", "message", m.data()));
     v.fields.push_back(Number("style", "style", style,
-                              style < 6 ? styles[style] : std::string("no such style: the box of style 0, ") + styles[0]));
-    v.fields.push_back(Number("boxType", "box type", boxTypes[styleIndex], Hex(boxTypes[styleIndex])));
-    v.effect = kind < 4 ? "while the application counts as running, shows the message (" + std::string(styles[styleIndex]) + ")"
+                              style < STYLE_COUNT ? styles[style] : std::string("no such style: the box of style 0, ") + styles[STYLE_FALLBACK]));
+    v.fields.push_back(Number("boxType", "box type", CHECK_BOX_TYPES[styleIndex], Hex(CHECK_BOX_TYPES[styleIndex])));
+    v.effect = kind < CHECK_KINDS ? "while the application counts as running, shows the message (" + std::string(styles[styleIndex]) + ")"
                         : "does nothing";
-    if (kind < 4)
+    if (kind < CHECK_KINDS)
         v.unattended = "no box; while the application counts as running it looks again every " + std::to_string(UNATTENDED_RECHECK_STEP) +
                        " ms for " + std::to_string(UNATTENDED_RECHECK_MS) + " ms, then ends the uninstall with exit code " +
                        std::to_string(EXIT_APPLICATION_RUNNING) + " (whatever the style offers)";
@@ -168,22 +148,23 @@ static void ViewCheck(const std::string& fields, RecordView& v)
 static void ViewCall(char letter, const std::string& fields, RecordView& v)
 {
     std::string library, function, countText;
-    if (!Take(fields, 0, LIBRARY_WIDTH, "the library path", library, v))
+    if (!Take(fields, 0, LIBRARY_PATH_WIDTH, "the library path", library, v))
         return;
-    if (!Take(fields, 1, FUNCTION_WIDTH, "the function name", function, v))
+    if (!Take(fields, 1, FUNCTION_NAME_WIDTH, "the function name", function, v))
         return;
-    if (!Take(fields, 2, COUNT_WIDTH, "the argument count", countText, v))
+    if (!Take(fields, 2, ARGUMENT_COUNT_WIDTH, "the argument count", countText, v))
         return;
     int count = ParseInt(countText.c_str());
-    bool absolute = (library.size() >= 2 && library[1] == ':') || (library.size() >= 2 && library[0] == '\\' && library[1] == '\\');
+    bool absolute = IsAbsoluteLibraryPath(library.c_str()) != 0;
     v.fields.push_back(Text("library", "library", library,
                             absolute ? "loaded from this path, its dependencies from its folder"
                                      : "loaded from the installation folder (the log's folder) when it is there, else from the system folder"));
     v.fields.push_back(Number("absolute", "", absolute ? 1 : 0));
     v.fields.push_back(Text("function", "function", function));
     v.fields.push_back(Number("count", "arguments", count));
-    if (count < 0 || count > ARGUMENT_SLOTS_MAX) {
-        v.refused = "the argument count " + std::to_string(count) + " is outside 0 to 5: nothing is loaded or called";
+    if (count < 0 || count > ARGUMENT_SLOTS) {
+        v.refused = "the argument count " + std::to_string(count) + " is outside 0 to " + std::to_string(ARGUMENT_SLOTS) +
+                    ": nothing is loaded or called";
         return;
     }
     FieldValue arguments = FieldValue();
@@ -192,9 +173,9 @@ static void ViewCall(char letter, const std::string& fields, RecordView& v)
     arguments.isList = true;
     for (int i = 0; i < count; i++) {
         std::string argument;
-        if (!Take(fields, 3 + i, ARGUMENT_WIDTH, ("argument " + std::to_string(i + 1)).c_str(), argument, v))
+        if (!Take(fields, FIRST_ARGUMENT_FIELD + i, ARGUMENT_WIDTH, ("argument " + std::to_string(i + 1)).c_str(), argument, v))
             return;
-        if (3 + i >= v.fieldCount)
+        if (FIRST_ARGUMENT_FIELD + i >= v.fieldCount)
             v.notes.push_back("argument " + std::to_string(i + 1) + " is not in the record: the function gets the whole field text");
         arguments.list.push_back(argument);
     }
@@ -207,15 +188,15 @@ static void ViewCall(char letter, const std::string& fields, RecordView& v)
 static void ViewLaunch(const std::string& fields, RecordView& v)
 {
     std::string command;
-    if (!Take(fields, 0, COMMAND_WIDTH, "the command line", command, v))
+    if (!Take(fields, 0, COMMAND_LINE_WIDTH, "the command line", command, v))
         return;
     v.fields.push_back(Text("command", "command line", command));
-    if (!command.empty() && command[0] == '"') {
-        size_t close = command.find('"', 1);
-        if (close == std::string::npos) {
-            v.refused = "the command line opens a quote that it never closes: nothing is started";
-            return;
-        }
+    int close = ClosingQuote(command.c_str());
+    if (close < 0) {
+        v.refused = "the command line opens a quote that it never closes: nothing is started";
+        return;
+    }
+    if (close > 0) {
         v.fields.push_back(Text("program", "program", command.substr(1, close - 1), "started under its short (8.3) path where it has one"));
         v.fields.push_back(Text("rest", "after the program", command.substr(close + 1), "appended as it stands"));
     }
@@ -247,7 +228,7 @@ static void ViewRegistry(const std::string& fields, RecordView& v)
         return;
     std::string key = std::string(roots[rootNumber % REGISTRY_VIEW_64]) + "\\" + keyPath + (view64 ? " (64-bit view)" : "");
     bool whole = valueName.empty();
-    bool standard = !whole && SameTextOf(valueName, "default");
+    bool standard = !whole && NamesDefaultValue(valueName.c_str());
     v.fields.push_back(Text("keyPath", "key path", keyPath));
     v.fields.push_back(Text("valueName", "value name", valueName,
                             whole ? "empty: the whole key" : (standard ? "the key's default value" : "")));
@@ -255,11 +236,7 @@ static void ViewRegistry(const std::string& fields, RecordView& v)
         v.notes.push_back("the record has no value-name field: the handler reads the whole field text as the value name");
     v.fields.push_back(Text("removes", "", whole ? "tree" : standard ? "defaultValue" : "value"));
     if (whole) {
-        bool none = true;
-        for (char c : keyPath)
-            if (c != '\\')
-                none = false;
-        if (none) {
+        if (RegistryNamesNoKey(keyPath.c_str())) {
             v.refused = "the key path names no key: nothing is deleted";
             return;
         }
@@ -306,7 +283,7 @@ static void ViewIni(const std::string& fields, RecordView& v)
     if (v.fieldCount < 3)
         v.notes.push_back("the record has no key field: the handler reads the whole field text as the key name");
     v.fields.push_back(Text("removes", "", key.empty() ? "section" : "key"));
-    if (file.find('\\') == std::string::npos) {
+    if (!HasFolder(file.c_str())) {
         v.refused = "the INI file has no folder: it would be looked for in the current folder and written in the Windows folder";
         return;
     }
@@ -436,24 +413,6 @@ std::string Normalised(const std::string& folder)
     return out;
 }
 
-static bool IsRoot(const std::string& normalised)
-{
-    if (normalised.size() <= 2 && (normalised.size() < 2 || normalised[1] == ':'))
-        return true;
-    std::string share;
-    if (normalised.compare(0, 2, "\\\\") == 0)
-        share = normalised.substr(2);
-    else if (normalised.size() >= 4 && SameTextOf(normalised.substr(0, 4), "UNC\\"))
-        share = normalised.substr(4);
-    else
-        return false;
-    int separators = 0;
-    for (char c : share)
-        if (c == '\\')
-            separators++;
-    return separators <= 1;
-}
-
 // Folders that are the system's own on most machines; the program asks the system for the real ones.
 static const char* const USUAL_SYSTEM_FOLDERS[] = {
     "C:\\Windows", "C:\\Windows\\System32", "C:\\Windows\\SysWOW64", "C:\\Windows\\Sysnative", "C:\\Windows\\Fonts", "C:\\Windows\\Temp",
@@ -476,69 +435,59 @@ PatternView ViewPattern(const std::string& pattern)
 {
     PatternView p = PatternView();
     p.pattern = pattern;
-    size_t slash = pattern.rfind('\\');
-    if (slash == std::string::npos) {
+    PatternParts parts;
+    int analysis = AnalysePattern(pattern.c_str(), &parts);
+    switch (analysis) {
+    case PATTERN_NO_BACKSLASH:
         p.refused = "the pattern has no backslash: it would be looked for in the current folder while the file it names "
                     "lies in the root of the drive, so it is not used";
         return p;
-    }
-    p.name = pattern.substr(slash + 1);
-    if (p.name.size() > NAME_PART_MAX) {
-        p.refused = "its last component has " + std::to_string(p.name.size()) + " characters, at most 255";
+    case PATTERN_NAME_TOO_LONG:
+        p.name = parts.name;
+        p.refused = "its last component has " + std::to_string(p.name.size()) + " characters, at most " + std::to_string(NAME_MAX);
         return p;
+    case PATTERN_TOO_LONG:
+        p.name = parts.name;
+        p.refused = "the pattern does not fit " + std::to_string(PATH_BUFFER - 1) + " characters";
+        return p;
+    case PATTERN_SPLIT_REFUSED:
+        p.name = parts.name;
+        p.folder = parts.folder;
+        p.refused = "its base or extension does not fit " + std::to_string(NAME_MAX) + " characters";
+        return p;
+    default:
+        break;
     }
-    std::vector<char> folder(pattern.begin(), pattern.end());
-    folder.push_back(0);
-    StripLastComponent(folder.data());
-    p.folder = folder.data();
-    if (p.folder.size() == 2 && p.folder[1] == ':')
-        p.folder += "\\";
-    size_t dot = p.name.rfind('.');
-    p.base = dot == std::string::npos ? p.name : p.name.substr(0, dot);
-    p.extension = dot == std::string::npos ? std::string() : p.name.substr(dot + 1);
-    p.baseWildcard = !p.name.empty() && p.name[0] == '*';
-    bool starAfterDot = dot != std::string::npos && dot + 1 < p.name.size() && p.name[dot + 1] == '*';
-    p.extensionWildcard = dot == std::string::npos || starAfterDot;
-    p.wildcard = p.baseWildcard || starAfterDot;
-    bool onlyWildcards = false;
-    for (char c : p.name) {
-        if (c == '*') {
-            onlyWildcards = true;
-        } else if (c != '?' && c != '.') {
-            onlyWildcards = false;
-            break;
-        }
-    }
-    p.takesAll = (p.baseWildcard && p.extensionWildcard) || onlyWildcards;
-    if (p.wildcard && ((!p.baseWildcard && p.base.find('?') != std::string::npos) ||
-                       (!p.extensionWildcard && p.extension.find('?') != std::string::npos))) {
+    p.name = parts.name;
+    p.folder = parts.folder;
+    p.base = parts.base;
+    p.extension = parts.extension;
+    p.baseWildcard = parts.baseWildcard != 0;
+    p.extensionWildcard = parts.extensionWildcard != 0;
+    p.wildcard = parts.wildcard != 0;
+    p.takesAll = parts.takesAll != 0;
+    if (analysis == PATTERN_LITERAL_QUESTION) {
         p.refused = "a '?' in a part the wildcard compares as it stands could only meet the '?' the system puts for a "
                     "character outside the code page, so the pattern takes nothing and is not searched";
         return p;
     }
-    if (p.wildcard && p.folder.size() < WILDCARD_FOLDER_LENGTH) {
+    if (analysis == PATTERN_FOLDER_TOO_SHORT) {
         p.refused = "a wildcard pattern in the root of a drive, or without a folder, is refused";
         return p;
     }
-    std::string normalised = Normalised(p.folder);
-    if (p.takesAll && IsRoot(normalised)) {
+    if (p.takesAll && IsRootFolder(Normalised(p.folder).c_str())) {
         p.refused = "it would take every entry of a drive or share root, which is refused";
         return p;
     }
     if (p.takesAll)
         p.wellKnown = UsualSystemFolder(p.folder);
-    if (p.wildcard) {
-        char search[PATTERN_WIDTH];
-        if (!JoinPath(search, sizeof search, p.folder.c_str(), "*.*")) {
-            p.refused = "the folder and \\*.* do not fit 511 characters";
-            return p;
-        }
-        p.search = search;
-    } else {
-        p.search = pattern;
-        if (p.name.empty())
-            p.takesNothing = "the pattern ends with a backslash: the search finds nothing, so nothing is taken";
+    if (analysis == PATTERN_SEARCH_TOO_LONG) {
+        p.refused = "the folder and \\*.* do not fit " + std::to_string(PATH_BUFFER - 1) + " characters";
+        return p;
     }
+    p.search = parts.search;
+    if (!p.wildcard && p.name.empty())
+        p.takesNothing = "the pattern ends with a backslash: the search finds nothing, so nothing is taken";
     return p;
 }
 
@@ -573,8 +522,6 @@ bool MatchesName(const PatternView& pattern, const std::string& fileName)
         return false;
     if (!pattern.wildcard)
         return PlatformMatch(pattern.name.c_str(), fileName.c_str());
-    size_t dot = fileName.rfind('.');
-    std::string base = dot == std::string::npos ? fileName : fileName.substr(0, dot);
-    std::string extension = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
-    return (pattern.baseWildcard || SameTextOf(base, pattern.base)) && (pattern.extensionWildcard || SameTextOf(extension, pattern.extension));
+    PatternParts parts;
+    return AnalysePattern(pattern.pattern.c_str(), &parts) == PATTERN_SEARCHED && PatternMatchesName(&parts, fileName.c_str());
 }

@@ -81,7 +81,7 @@ struct PlannedAction {
     int key;
     int line;                        // index into Log::lines
     std::vector<int> progressTexts;  // texts added to the progress list before it
-    bool pause;                      // the 100 ms pause before it
+    int pause;                       // milliseconds paused before it, 0 for none
     RecordView view;
 };
 
@@ -120,8 +120,6 @@ std::string TextOrEmpty(const Log& log, int id);
 const char* TextUse(int id);        // where the program shows text id, 0 when it never does
 int TextArguments(int id);          // arguments of a format text, -1 for a text shown as it stands
 std::string FormatWith(const std::string& format, const std::vector<std::string>& arguments); // as the message box does
-bool IsEarly(int key);              // runs in the early phase, first stage
-bool EarlyLetter(char letter);      // B C D E: the early phase is their phase
 
 // Records (records.cpp).
 RecordView ViewRecord(const std::string& record);

@@ -1,6 +1,5 @@
 // The run's report (-r): plain-text lines appended to a file, the run's outcome and its end.
-#include "startup.h"
-#include "../common/common.h"
+#include "common.h"
 
 enum {
     REPORT_LINE = 2200,  // one line: a label, a path or message of up to 1024 bytes, the error, CR LF

@@ -107,6 +107,17 @@ void RunActions(int earlyPhase);
 
 void CheckRunningApplication(void);              // B
 BOOL CALLBACK WindowTitleContains(HWND window, LPARAM name);
+// CallLibraryFunction: whether the function's 0 ends the run (C) or is passed over (D).
+enum {
+    ZERO_GOES_ON = 0,
+    ZERO_ENDS_RUN = 1
+};
+// RemoveFilesAction and RemoveFiles: P takes the folder's files, U also descends into its folders.
+enum {
+    NOT_RECURSIVE = 0,
+    RECURSIVE = 1
+};
+
 void CallLibraryFunction(int stopOnZero);        // C, D
 void LaunchProgram(void);                        // E
 void RemoveRegistryEntry(void);                  // J
@@ -114,7 +125,7 @@ int DeleteRegistryTree(HKEY root, const char* keyPath, REGSAM view); // view: 0 
 void RemoveUninstallEntries(void);
 void ReleaseSharedLibrary(void);                 // K
 void RemoveIniEntry(void);                       // M
-void RemoveFilesAction(int recursive);           // P (0) and U (1)
+void RemoveFilesAction(int recursive);           // P and U
 void RemoveFiles(const char* pattern, int recursive, BYTE mode);
 void RemoveOneFile(const char* path, BYTE mode);
 int FoundEntryPath(char* path, int pathSize, const char* folder, const WIN32_FIND_DATAA* found);

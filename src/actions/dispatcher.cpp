@@ -23,14 +23,14 @@ static void Dispatch(const char* record)
 {
     switch (record[0]) {
     case 'B': CheckRunningApplication(); break;
-    case 'C': CallLibraryFunction(1); break;
-    case 'D': CallLibraryFunction(0); break;
+    case 'C': CallLibraryFunction(ZERO_ENDS_RUN); break;
+    case 'D': CallLibraryFunction(ZERO_GOES_ON); break;
     case 'E': LaunchProgram(); break;
     case 'J': RemoveRegistryEntry(); break;
     case 'K': ReleaseSharedLibrary(); break;
     case 'M': RemoveIniEntry(); break;
-    case 'P': RemoveFilesAction(0); break;
-    case 'U': RemoveFilesAction(1); break;
+    case 'P': RemoveFilesAction(NOT_RECURSIVE); break;
+    case 'U': RemoveFilesAction(RECURSIVE); break;
     default: break;
     }
 }

@@ -55,6 +55,7 @@ char* JoinPath(char* destination, int destinationSize, const char* folder, const
 void FileNameOf(const char* path, char* destination, int destinationSize);
 void StripLastComponent(char* path);
 int FileExists(const char* path);
+int IsFontFile(const char* path); // a TrueType font (.ttf), which the system's font table may hold
 
 // Texts, compared ignoring case in the user's default locale.
 int SameText(const char* a, const char* b);

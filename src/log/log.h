@@ -97,7 +97,6 @@ extern const int AUTO_KEY_STEP[AUTO_KEY_LETTERS];    // the direction each count
 // automatic-key counter after it (0 when it drew none), and 1 when RecordSet took it as new.
 typedef void (*RecordWatcher)(const char* line, const char* record, int key, int drawn, int isNew);
 extern RecordWatcher g_recordWatcher; // null in the program; the authoring tool watches the reading
-extern int g_sortMaxDepth;          // most pending ranges the last SortActions held, for tests
 
 // Reader
 void ReadUninstallLog(const char* path); // a log that cannot be read whole ends the run with a box
@@ -117,7 +116,6 @@ char* NextRecordLine(char** position, char* end);
 
 // Sorted string set
 int SetLocate(SortedStringSet* set, const char* s);
-int SetSearch(SortedStringSet* set, const char* s);
 int SetInsert(SortedStringSet* set, const char* s);
 int MarkProcessed(const char* path); // a block that cannot be had ends the run (AllocBlock)
 void AllocatePool(StringPoolType* pool);  // the first block, empty
@@ -129,7 +127,8 @@ void MoveBytes(void* destination, const void* source, DWORD n);
 
 // Ordering
 typedef int (*CompareFunction)(const void* a, const void* b);
-void SortActions(void* base, int count, unsigned short size, CompareFunction compare);
+// Returns the most pending ranges it held at once (at most SORT_STACK), which shows how deep it went.
+int SortActions(void* base, int count, unsigned short size, CompareFunction compare);
 int CompareKeys(const void* a, const void* b);
 void SwapBytes(void* a, void* b, unsigned int n);
 

@@ -32,7 +32,6 @@ void ResetLogState(void)
     ZeroBytes(&RecordKeys, sizeof RecordKeys);
     ZeroBytes(g_autoKeyCounters, sizeof g_autoKeyCounters);
     s_logString[0] = 0;
-    g_sortMaxDepth = 0;
 }
 
 void AllocateRunTables(void)

@@ -8,10 +8,14 @@ int g_switchError;               // a switch without its value, or a value that 
 char g_handOff[HANDOFF_FIELD];   // -h in the second stage: mapping, event, first stage handles
 char g_firstExe[PATH_BUFFER];    // -h in the second stage: the first stage's executable
 
+enum {
+    SWITCH_LENGTH = 2 // a dash and a letter: "-u"
+};
+
 // 1 when the argument is the switch letter followed by a blank or the end: "-u", never "-ux".
 static int IsBareSwitch(const char* argument, const char* name)
 {
-    return StartsWithText(argument, name) && (argument[2] == 0 || argument[2] == ' ');
+    return StartsWithText(argument, name) && (argument[SWITCH_LENGTH] == 0 || argument[SWITCH_LENGTH] == ' ');
 }
 
 // Takes the value after a switch: blanks, then a quoted text up to its closing quote or a word up
@@ -63,9 +67,10 @@ int ParseCommandLineText(const char* commandLine)
             continue;
         }
         // -r and -h take the next argument; -r also a quoted path right after it.
-        int report = StartsWithText(argument, "-r") && (argument[2] == ' ' || argument[2] == '"' || !argument[2]);
+        const char* after = argument + SWITCH_LENGTH;
+        int report = StartsWithText(argument, "-r") && (*after == ' ' || *after == '"' || !*after);
         if (report || IsBareSwitch(argument, "-h")) {
-            const char* end = TakeValue(argument + 2, report ? g_reportPath : g_handOff, report ? (int)PATH_BUFFER : (int)HANDOFF_FIELD);
+            const char* end = TakeValue(after, report ? g_reportPath : g_handOff, report ? (int)PATH_BUFFER : (int)HANDOFF_FIELD);
             if (end && !report)
                 end = TakeValue(end + 1, g_firstExe, PATH_BUFFER);
             if (!end) {

@@ -12,7 +12,11 @@ enum {
     STAGE_PAUSE = 100,   // milliseconds the second stage gives the first to end
     SWITCHES_BUFFER = 1200, // the second stage's switches: -s -u, -h with a path, -r with a path
     FIRST_STAGE_END_WAIT = 30000, // milliseconds the second stage waits for the first to end after the hand-off
-    HANDOFF_HANDLES = 3,          // mapping, event, first stage
+    HANDOFF_HANDLES = 3,          // in this order on the command line:
+    HANDOFF_MAPPING = 0,          // the run's code
+    HANDOFF_EVENT = 1,            // set once the code is there
+    HANDOFF_FIRST_STAGE = 2,      // the first stage's process
+    AWAITED_OBJECTS = 2,          // the first stage waits for the event and the second stage's process
     CAPTION_WORK = 1024, // text 48, a space and the product name before the cut to TEXT_FIELD
     COPY_CHUNK = 2048    // bytes moved per read while the executable is copied; frames stay under a page
 };
@@ -183,12 +187,14 @@ static int BuildSecondStageSwitches(char* destination, int destinationSize)
 // end, or a crash): then its own exit code is the run's.
 static DWORD AwaitSecondStage(HANDLE process)
 {
-    HANDLE both[2] = {g_codeReady, process};
+    HANDLE both[AWAITED_OBJECTS] = {g_codeReady, process};
     DWORD code = EXIT_FATAL;
     DWORD which;
     // This thread had the confirmation's window and keeps a message queue: messages that the second
     // stage's dialog sends to it (activation) must be answered, or that dialog waits for this one.
-    while ((which = MsgWaitForMultipleObjects(2, both, FALSE, INFINITE, QS_ALLINPUT)) == WAIT_OBJECT_0 + 2) { // 0x4FF
+    // WAIT_OBJECT_0 plus the count of objects: a message came, not an object.
+    while ((which = MsgWaitForMultipleObjects(AWAITED_OBJECTS, both, FALSE, INFINITE, QS_ALLINPUT)) == // 0x4FF
+           WAIT_OBJECT_0 + AWAITED_OBJECTS) {
         MSG message;
         while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) // 0x1
             DispatchMessageA(&message);
@@ -265,9 +271,9 @@ static void TakeHandOff(void)
         if (*p == ',')
             p++;
     }
-    g_codeMapping = (HANDLE)(ULONG_PTR)values[0];
-    g_codeReady = (HANDLE)(ULONG_PTR)values[1];
-    g_firstStage = (HANDLE)(ULONG_PTR)values[2];
+    g_codeMapping = (HANDLE)(ULONG_PTR)values[HANDOFF_MAPPING];
+    g_codeReady = (HANDLE)(ULONG_PTR)values[HANDOFF_EVENT];
+    g_firstStage = (HANDLE)(ULONG_PTR)values[HANDOFF_FIRST_STAGE];
     for (int i = 0; i < HANDOFF_HANDLES; i++)
         SetHandleInformation((HANDLE)(ULONG_PTR)values[i], HANDLE_FLAG_INHERIT, 0); // 0x1
     KnowFirstStageFile(g_firstExe);

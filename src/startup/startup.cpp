@@ -5,7 +5,7 @@
 #include "../actions/actions.h"
 
 // Shared by every process started from this executable file; a copy of the file has its own.
-__attribute__((section(".shared"), shared)) volatile LONG g_instanceCounter = -1;
+static volatile LONG g_instanceCounter __attribute__((section(".shared"), shared)) = -1; // -1 before the first start
 
 HMODULE g_moduleHandle;                  // the running executable
 char g_exeDir[PATH_BUFFER];              // its folder without trailing backslash
@@ -13,7 +13,7 @@ char g_workDir[PATH_BUFFER];             // temp folder without trailing backsla
 char g_productName[TEXT_FIELD];          // text 10, cut at a character boundary
 char g_relaunchCommand[RELAUNCH_BUFFER]; // command line of the second stage
 
-void ClearRunState(void)
+static void ClearRunState(void)
 {
     g_moduleHandle = 0;
     g_dialog = 0;
@@ -46,7 +46,7 @@ void ApplyWorkFolderRule(void)
         CopyText(g_workDir, PATH_BUFFER, "c:\\");
 }
 
-void FindLogPath(void)
+static void FindLogPath(void)
 {
     if (g_argLogPath[0]) {
         CopyText(g_logPath, PATH_BUFFER, g_argLogPath);

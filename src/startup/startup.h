@@ -9,7 +9,6 @@ enum {
     HANDOFF_FIELD = 64      // the -h value: three handle numbers and two commas
 };
 
-extern volatile LONG g_instanceCounter; // shared by all processes of one executable file, starts at -1
 extern HMODULE g_moduleHandle;          // the running executable
 extern char g_exeDir[];                 // its folder without trailing backslash (512)
 extern int g_silent;                    // set by every -s switch and by -u, never cleared
@@ -23,17 +22,14 @@ extern char g_firstExe[];               // -h in the second stage: the first sta
 // Start-up: clears the state, applies the single-instance rule and finds every path.
 // Returns 0 when this process is a second instance and must end at once.
 int StartUp(void);
-void ClearRunState(void);
 void ParseCommandLine(void);
 int ParseCommandLineText(const char* commandLine); // 0 when the log path does not fit g_argLogPath
 // An argument starting with '-' that no switch takes lands in g_argLogPath: no log path does.
 int IsUnknownSwitch(void);
 void TakeLogNameFromTail(const char* tail, char* name, int nameSize);
 void ApplyWorkFolderRule(void);
-void FindLogPath(void);
 
 // Library search: only the system folder for every load by name from here on; called first.
-extern int g_librarySearchRestricted;   // 1 when the search is limited to the system folder
 void RestrictLibrarySearch(void);
 
 // Stage control: tables, then the first or the second stage; never returns.
@@ -55,8 +51,5 @@ HANDLE WriteOwnCopy(const char* source, const char* copyPath);
 // is gone or is another one than the file written.
 HANDLE HoldCopyForStart(HANDLE written, const char* copyPath);
 
-// The self-removal script's pieces: the five lines, and the same in the interpreter's code page
-// (0 when a character has no form there). PrepareRemovalScript gives the length to write, 0 for no script.
-int BuildRemovalScriptText(char* destination, int destinationSize, const char* exePath, const char* scriptPath);
-int ToInterpreterCodePage(char* destination, int destinationSize, const char* text);
+// The self-removal script in the interpreter's code page: the length to write, 0 for no script.
 int PrepareRemovalScript(char* scriptPath, int scriptPathSize, char* text, int textSize, const char* workDir, const char* exePath);

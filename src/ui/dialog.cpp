@@ -21,7 +21,7 @@ static LONG BelowControl(HWND window, int controlId)
     return r.bottom + ((r.bottom - r.top) * 3) / 4;
 }
 
-INT_PTR OnInitDialog(HWND window)
+static INT_PTR OnInitDialog(HWND window)
 {
     HINSTANCE instance = (HINSTANCE)GetWindowLongPtrA(window, GWLP_HINSTANCE); // -6
     SetClassLongPtrA(window, GCLP_HICON, (LONG_PTR)LoadIconA(instance, MAKEINTRESOURCEA(IDI_UNINSTALL))); // -14

@@ -11,12 +11,6 @@ static LRESULT LeftoverMessage(UINT message, WPARAM wParam)
     return SendDlgItemMessageA(g_dialog, IDC_LEFTOVER_LIST, message, wParam, 0);
 }
 
-static int IsFontFile(const char* path)
-{
-    int length = TextLength(path);
-    return length >= 4 && SameText(path + length - 4, ".ttf");
-}
-
 static int NameHoldsSubstitute(const char* path)
 {
     const char* name = path;
@@ -43,7 +37,7 @@ static int DeleteWithRetry(void)
 
 void DeleteLeftover(int index)
 {
-    if (index == -1)
+    if (index == LB_ERR) // -1: nothing selected
         return;
     LRESULT length = LeftoverMessage(LB_GETTEXTLEN, (WPARAM)index); // 0x18A
     if (length == LB_ERR)

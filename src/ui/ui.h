@@ -7,7 +7,6 @@
 extern char g_startDir[]; // start folder; later scratch for the tail, the copy path and each leftover deleted (1024)
 
 INT_PTR CALLBACK UninstallDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR OnInitDialog(HWND window);
 void OnDialogCommand(HWND window, WORD id);
 void DeleteLeftover(int index);
 void DeleteAllLeftovers(void);

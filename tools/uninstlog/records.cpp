@@ -320,7 +320,7 @@ static void ViewRemoval(char letter, const std::string& fields, RecordView& v)
                             v.pattern.wildcard ? "a wildcard pattern: matching entries of " + v.pattern.folder
                                                : "a plain pattern: the platform's own matching"));
     v.fields.push_back(Number("mode", "mode", v.mode, meaning));
-    if (letter == 'P' && v.mode == 1)
+    if (letter == 'P' && v.mode == MODE_ASK)
         v.unattended = std::string("no box; text 51 is answered ") + AnswerName(UnattendedAnswer(MSG_YESNO)) +
                        (UnattendedAnswer(MSG_YESNO) == IDYES ? ": each matching file is deleted" : ": each matching file stays");
     static const char* const pFiles[] = {"delete", "ask", "list"};

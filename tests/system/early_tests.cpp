@@ -112,6 +112,7 @@ TEST_F(Early, CheckAnswersEndLookAgainOrGoOn)
         {8, 5, {IDCANCEL}, END},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.style, c.answers));
         std::string what = "row " + std::to_string(c.row) + ": style " + std::to_string(c.style);
         DeleteTree(Path("app"));
         DeleteTree(Path("trace.txt"));
@@ -186,6 +187,7 @@ TEST_F(Early, CheckKindsFindTheSignsOfTheTest)
     std::vector<std::string> records;
     std::vector<std::string> expected;
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.kind, c.name));
         std::string message = "row " + std::to_string(c.row);
         // Explicit keys keep the log's order (automatic B keys count down).
         records.push_back("B" + std::to_string(1000 + c.row) + "," + std::to_string(c.kind) + ",\"" + c.name + "\"," + message + ",4");
@@ -232,6 +234,7 @@ TEST_F(Early, LibraryCallsGoOnOrEnd)
          true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.records));
         std::string what = "row " + std::to_string(c.row);
         DeleteTree(Path("app"));
         DeleteTree(Path("trace.txt"));

@@ -9,13 +9,8 @@ namespace {
 const char* const UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char* const SHARED = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
-std::string Joined(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (const std::string& i : items)
-        text += (text.empty() ? "" : " | ") + i;
-    return "[" + text + "]";
-}
+// "[a | b | ...]", for comparing lists in one message.
+std::string Joined(const std::vector<std::string>& items) { return "[" + fixtures::Joined(items, " | ") + "]"; }
 
 std::string Replaced(std::string text, const std::string& mark, const std::string& by)
 {
@@ -123,6 +118,7 @@ TEST_F(Removal, PatternFormsTakeTheirEntries)
     Install(records);
     RunSilently();
     for (int i = 0; i < count; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i + 1, rows[i].pattern));
         const Row& r = rows[i];
         EXPECT_EQ(Joined(Without(layout, r.goneByP)), Joined(ListTree(Path("p" + std::to_string(i + 1)))))
             << "row " << i + 1 << " P " << r.pattern;
@@ -268,7 +264,9 @@ TEST_F(Removal, ModesQuestionsAndRefusalsWithTheDialog)
         std::vector<std::string> items = ListItems(progress);
         return !items.empty() && items.back() == "Finished";
     }, WAIT_LONG)) << "the main phase did not end";
-    EXPECT_TRUE(WaitForBox(caption.c_str(), 300) == NULL) << "a third question came";
+    // A question would be up before the dialog's thread answers again.
+    ASSERT_TRUE(WaitIdle(dialog)) << "the dialog does not answer";
+    EXPECT_TRUE(WaitForBox(caption.c_str(), 0) == NULL) << "a third question came";
     EXPECT_EQ(Joined({Path("d\\x.txt"), Path("m0\\a.txt"), Path("m0\\sub\\b.txt")}), Joined(ListItems(Control(dialog, 1002))));
     PostCommand(dialog, 1000);
     ASSERT_TRUE(p.WaitAll(WAIT_LONG)) << "the run did not end";
@@ -339,6 +337,7 @@ TEST_F(Removal, ForeignNamesMatchPatternsAsFound)
     };
     std::vector<std::string> records;
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.pattern));
         std::string folder = Path("p" + std::to_string(r.row));
         LayUtf8(folder, layout);
         std::string pattern = Replaced(Replaced(r.pattern, "{F}", folder), "{S}", ShortNameOf(Join(folder, report)));
@@ -351,9 +350,11 @@ TEST_F(Removal, ForeignNamesMatchPatternsAsFound)
     ASSERT_EQ("x.t??t", AnsiNameOf(first, ShortNameOf(Join(first, odd))));
     Install(records);
     RunSilently();
-    for (const Row& r : rows)
+    for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.pattern));
         EXPECT_EQ(Joined(Without(layout, r.gone)), Joined(ListTreeUtf8(Path("p" + std::to_string(r.row)))))
             << "row " << r.row << " " << r.pattern;
+    }
 }
 
 // A protected folder reached through its short name is still refused: the test's temp folder,
@@ -377,6 +378,7 @@ TEST_F(Removal, ProtectedFolderThroughItsShortNameIsRefused)
         {4, "{T}\\{S}\\*.*", false},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.pattern));
         std::string tree = Path("t" + std::to_string(r.row));
         LayUtf8(tree, {"plain.txt", tempName + "\\marker.txt"});
         ASSERT_TRUE(WriteText(Path("control" + std::to_string(r.row) + ".txt"), "x"));

@@ -256,6 +256,7 @@ TEST(EarlyRunningCheck, DetectionKinds)
         {21, 65538, f.title, true},                    // and 65538 is kind 2
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.kind, c.name));
         std::string caption = UniqueCaption(c.row);
         ScriptedBoxes boxes(caption, {{IDNO, nullptr}});
         {
@@ -285,6 +286,7 @@ TEST(EarlyRunningCheck, MessageText)
         {5, "||#a|b#", "|\na|b#"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.field));
         std::string caption = UniqueCaption(c.row);
         ScriptedBoxes boxes(caption, {{IDIGNORE, nullptr}});
         {
@@ -332,6 +334,7 @@ TEST(EarlyRunningCheck, FieldsBeyondTheirBuffers)
         {10, "1," + mutex.name + ",Running,0" + std::string(255, '0'), false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.fields));
         std::string caption = UniqueCaption(c.row);
         ScriptedBoxes boxes(caption, {{IDIGNORE, nullptr}});
         {
@@ -374,8 +377,10 @@ TEST(EarlyRunningCheck, WindowTitleContainsFragment)
         {9, longWindow, "needle", TRUE},   // beyond the 510 characters read
         {10, longWindow, std::string(511, 'a'), TRUE},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.name));
         EXPECT_EQ(c.result, WindowTitleContains(c.window, (LPARAM)c.name.c_str())) << "row " << c.row << ": '" << c.name.substr(0, 40) << "'";
+    }
     DestroyWindow(window);
     DestroyWindow(longWindow);
 }

@@ -41,13 +41,8 @@ struct Host {
     }
 };
 
-std::string Joined(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (const std::string& item : items)
-        text += "[" + item + "]";
-    return text;
-}
+// "[a][b]...", for comparing lists in one message.
+std::string Joined(const std::vector<std::string>& items) { return fixtures::Joined(items, "", "[", "]"); }
 
 void Prepare(const char* caption)
 {
@@ -79,6 +74,7 @@ TEST(DeleteLeftover, RemovesFileAndEmptiedFolders)
     };
     Prepare("ui delete table");
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.what));
         std::string root = FreshFolder("ui_delete_table");
         ASSERT_TRUE(MakeFile(root + "\\keep.txt")) << "row " << r.row;
         for (std::string file : r.files) {
@@ -124,6 +120,7 @@ TEST(DeleteLeftover, LockedFileAsksUntilNo)
         {3, false, {IDYES, IDNO}}, // no text 52 in the log: the question comes with an empty text
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.withText, r.answers));
         Prepare("ui locked");
         if (!r.withText)
             SetTexts({});
@@ -167,6 +164,7 @@ TEST(DeleteLeftover, EntryNoNameReachesIsReportedUndeletable)
         {3, "long-path prefix, file gone", "\\\\?\\{R}\\sub\\gone.txt", {}},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.what, r.entry));
         Prepare("ui unreached");
         std::string root = FreshFolder("ui_unreached");
         ASSERT_TRUE(MakeFile(root + "\\sub\\keep.txt")) << "row " << r.row;
@@ -304,6 +302,7 @@ TEST(DeleteLeftover, DeleteAllOrderAndLockedFiles)
         {3, {}, 2, {}},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.locked, r.selected));
         Prepare("ui delete all");
         std::string root = FreshFolder("ui_delete_all");
         ASSERT_TRUE(MakeFile(root + "\\keep.txt")) << "row " << r.row; // bounds the folder walk
@@ -359,6 +358,7 @@ TEST(DeleteLeftover, EntryLongerThanTheBuffer)
     std::string root = FreshFolder("ui_long_entry");
     std::string prefix = root + "\\";
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.what, r.length));
         std::string entry = prefix + std::string(r.length - prefix.size(), 'n');
         ASSERT_EQ((size_t)r.length, entry.size());
         CopyText(g_startDir, SCRATCH_BUFFER, "C:\\start sentinel");

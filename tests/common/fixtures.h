@@ -1,4 +1,4 @@
-// Helpers shared by the in-process tests, the system tests and the benchmarks: fresh folders, clearing and listing trees, names outside the ANSI code page, whole files, the running test's name.
+// Helpers shared by the in-process tests, the system tests and the benchmarks: fresh folders, clearing and listing trees, names outside the ANSI code page, whole files, a titled window, a watcher thread, the running test's name and row traces.
 #pragma once
 #include <windows.h>
 #include <algorithm>
@@ -299,6 +299,13 @@ inline std::string ReadFileText(const std::string& path)
         text.append(buffer, got);
     CloseHandle(file);
     return text;
+}
+
+// A top-level window of this process with the title, never shown: what a running application's
+// window looks like to a search by title. Null when it cannot be made.
+inline HWND MakeWindow(const std::string& title)
+{
+    return CreateWindowExA(0, "STATIC", title.c_str(), WS_OVERLAPPED, 0, 0, 50, 50, NULL, NULL, GetModuleHandleA(NULL), NULL);
 }
 
 // Calls a step from a thread of its own, pauseMs apart, from Start until Stop (at the latest when the

@@ -7,8 +7,8 @@ namespace {
 
 const char* const ARP_PREFIX = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-
-HWND MakeWindow(const std::string& title);
+// A top-level window of the test's thread; other processes read its title without messages.
+using fixtures::MakeWindow;
 
 class Early : public SystemTest {
 protected:
@@ -81,12 +81,6 @@ protected:
 
     std::string app_, start_, exe_, trace_, calls_, product_, caption_, arpKey_;
 };
-
-// A top-level window of the test's thread; other processes read its title without messages.
-HWND MakeWindow(const std::string& title)
-{
-    return CreateWindowExA(0, "STATIC", title.c_str(), WS_OVERLAPPED, 0, 0, 50, 50, NULL, NULL, GetModuleHandleA(NULL), NULL);
-}
 
 } // namespace
 

@@ -24,11 +24,7 @@ std::string UniqueCaption(int row)
 }
 
 // A hidden top-level window of this thread with the title; the box's message loop serves it.
-HWND MakeWindow(const std::string& title)
-{
-    return CreateWindowExA(0, "STATIC", title.c_str(), WS_OVERLAPPED, 0, 0, 50, 50, NULL, NULL,
-                           GetModuleHandleA(NULL), NULL);
-}
+using fixtures::MakeWindow;
 
 std::string Record(int kind, const std::string& name, const std::string& message, int style)
 {

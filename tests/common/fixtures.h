@@ -33,6 +33,25 @@ inline std::string Joined(const std::vector<std::string>& items, const char* sep
     return text;
 }
 
+// The pieces of the text between separators; a separator at the very end makes no empty last piece.
+// With unended false a last piece that no separator ends (a line still being written) is left out.
+inline std::vector<std::string> Split(const std::string& text, const std::string& separator, bool unended = true)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(separator, at);
+        if (end == std::string::npos) {
+            if (!unended)
+                break;
+            end = text.size();
+        }
+        out.push_back(text.substr(at, end - at));
+        at = end + separator.size();
+    }
+    return out;
+}
+
 // Wine's ntdll exports its version; Windows' does not.
 inline bool IsWine()
 {

@@ -57,15 +57,8 @@ protected:
             tags.push_back(t.tag);
         return tags;
     }
-    std::vector<std::string> Lines(const std::string& path)
-    {
-        std::vector<std::string> lines;
-        std::string text = ReadBytes(path);
-        size_t start = 0;
-        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-            lines.push_back(text.substr(start, end - start));
-        return lines;
-    }
+    // The file's ended lines, without their CR LF.
+    std::vector<std::string> Lines(const std::string& path) { return fixtures::Split(ReadBytes(path), "\r\n", false); }
     // The uninstall ended in the first stage: the copy stays in the work folder, the entry stays.
     void ExpectEndedInFirstStage(const std::string& what)
     {

@@ -91,20 +91,7 @@ struct Holders {
     }
 };
 
-// The pieces between separators; a separator at the very end makes no empty last piece.
-std::vector<std::string> Split(const std::string& text, const std::string& separator)
-{
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(separator, at);
-        if (end == std::string::npos)
-            end = text.size();
-        out.push_back(text.substr(at, end - at));
-        at = end + separator.size();
-    }
-    return out;
-}
+using fixtures::Split; // the pieces between separators
 
 // The restart list's entries ("\??\path" and the empty target), as the system keeps them.
 std::vector<std::string> PendingDeletions()

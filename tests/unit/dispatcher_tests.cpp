@@ -181,9 +181,8 @@ TEST_F(DispatcherTest, DispatchesByTheRecordsLetterInOrder)
              {3500, records[3].c_str()}, {16000, records[4].c_str()}});
     auto tags = [&] {
         Lines out;
-        std::string text = fixtures::ReadFileText(trace);
-        for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-            std::string command = text.substr(start, text.find('\t', start) - start);
+        for (const std::string& line : fixtures::Split(fixtures::ReadFileText(trace), "\r\n", false)) {
+            std::string command = line.substr(0, line.find('\t'));
             out.push_back(command.substr(command.find_last_of(' ') + 1));
         }
         return out;

@@ -12,17 +12,7 @@ std::string TestBin(const std::string& name)
 
 std::vector<std::string> ReadLines(const std::string& path)
 {
-    std::string text = ReadFileText(path);
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
+    return fixtures::Split(ReadFileText(path), "\r\n");
 }
 
 } // namespace early

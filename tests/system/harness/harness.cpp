@@ -131,10 +131,7 @@ std::string TraceCommand(const std::string& traceFile, const std::string& tag)
 std::vector<TraceLine> ReadTraces(const std::string& traceFile)
 {
     std::vector<TraceLine> out;
-    std::string text = ReadBytes(traceFile);
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        std::string line = text.substr(start, end - start);
+    for (const std::string& line : fixtures::Split(ReadBytes(traceFile), "\r\n", false)) {
         size_t tab = line.find('\t');
         TraceLine t;
         t.command = line.substr(0, tab);

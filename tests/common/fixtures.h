@@ -406,6 +406,29 @@ template <class... Inputs> std::string RowTrace(size_t row, const Inputs&... inp
     return text;
 }
 
+// Makes each entry below root: a name ending in a backslash is a folder, any other a file holding
+// "x"; the folders above them too. The first that cannot be made fails at the caller's line and
+// ends the laying. LayUtf8 takes UTF-8 names, made with the W functions.
+inline void Lay(const std::string& root, const std::vector<std::string>& entries, const char* file = __builtin_FILE(),
+                int line = __builtin_LINE())
+{
+    for (const std::string& e : entries)
+        if (!MakeAnsi(WithBackslashOf(root) + e)) {
+            ADD_FAILURE_AT(file, line) << "cannot make " << e << " in " << root;
+            return;
+        }
+}
+
+inline void LayUtf8(const std::string& root, const std::vector<std::string>& entries, const char* file = __builtin_FILE(),
+                    int line = __builtin_LINE())
+{
+    for (const std::string& e : entries)
+        if (!MakeUtf8(WithBackslashOf(root) + e)) {
+            ADD_FAILURE_AT(file, line) << "cannot make " << e << " in " << root;
+            return;
+        }
+}
+
 // C:\utest\<name>, emptied and made again; no trailing backslash. A failure names the caller's line.
 inline std::string FreshFolder(const std::string& name, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {

@@ -9,6 +9,10 @@ namespace {
 const char* const UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char* const SHARED = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
+// Each entry below root: a folder when it ends with a backslash, else a file; LayUtf8's in UTF-8.
+using fixtures::Lay;
+using fixtures::LayUtf8;
+
 // "[a | b | ...]", for comparing lists in one message.
 std::string Joined(const std::vector<std::string>& items) { return "[" + fixtures::Joined(items, " | ") + "]"; }
 
@@ -40,12 +44,6 @@ protected:
         ASSERT_TRUE(p.Start("\"" + exe_ + "\" -s", app_, tempDir.empty() ? temp_ : tempDir)) << p.error;
         ASSERT_TRUE(p.WaitAll(WAIT_LONG)) << "the run did not end";
     }
-    // Makes each UTF-8 entry below root (a folder when it ends with a backslash).
-    void LayUtf8(const std::string& root, const std::vector<std::string>& entries)
-    {
-        for (const std::string& e : entries)
-            ASSERT_TRUE(MakeUtf8(Join(root, e))) << e;
-    }
     // The entry's name must reach the program with '?' in it, or the test would not test the fallback.
     void ExpectSubstituted(const std::string& folder, const std::string& name)
     {
@@ -53,15 +51,6 @@ protected:
         ASSERT_FALSE(shortName.empty()) << "no short name for " << name;
         ASSERT_NE(std::string::npos, AnsiNameOf(folder, shortName).find('?'))
             << "code page " << GetACP() << " shows " << name << " as " << AnsiNameOf(folder, shortName);
-    }
-    void Lay(const std::string& root, const std::vector<std::string>& entries)
-    {
-        for (const std::string& e : entries) {
-            if (e.back() == '\\')
-                ASSERT_TRUE(MakeFolders(Join(root, e.substr(0, e.size() - 1))));
-            else
-                ASSERT_TRUE(WriteText(Join(root, e), "x")) << e;
-        }
     }
     std::string app_, exe_;
 };

@@ -109,19 +109,7 @@ inline std::string FreshFolder(const char* file = __builtin_FILE(), int line = _
     return fixtures::FreshFolder(TestName(), file, line);
 }
 
-// Makes each entry below root: a name ending in a backslash is a folder, any other a file holding
-// "x". The first that cannot be made fails at the caller's line and ends the laying.
-inline void Lay(const std::string& root, const std::vector<std::string>& entries, const char* file = __builtin_FILE(),
-                int line = __builtin_LINE())
-{
-    for (const std::string& e : entries) {
-        std::string path = root + "\\" + e;
-        if (!fixtures::MakeAnsi(path)) {
-            ADD_FAILURE_AT(file, line) << "cannot make " << path;
-            return;
-        }
-    }
-}
+using fixtures::Lay; // each entry below root: a folder when it ends with a backslash, else a file
 
 using fixtures::ListTree; // every entry below root, relative, sorted; folders end with a backslash
 using fixtures::Without;  // the entries of a list that are not in another, sorted

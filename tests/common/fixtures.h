@@ -320,6 +320,17 @@ inline std::string ReadFileText(const std::string& path)
     return text;
 }
 
+// True when the file opens for reading and writing without sharing. Known Wine difference: running
+// as root, Wine opens a read-only file so; Windows does not.
+inline bool OpensForWriting(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
 // A top-level window of this process with the title, never shown: what a running application's
 // window looks like to a search by title. Null when it cannot be made.
 inline HWND MakeWindow(const std::string& title)
@@ -409,11 +420,11 @@ template <class... Inputs> std::string RowTrace(size_t row, const Inputs&... inp
 // Makes each entry below root: a name ending in a backslash is a folder, any other a file holding
 // "x"; the folders above them too. The first that cannot be made fails at the caller's line and
 // ends the laying. LayUtf8 takes UTF-8 names, made with the W functions.
-inline void Lay(const std::string& root, const std::vector<std::string>& entries, const char* file = __builtin_FILE(),
-                int line = __builtin_LINE())
+inline void Lay(const std::string& root, const std::vector<std::string>& entries, bool utf8 = false,
+                const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
     for (const std::string& e : entries)
-        if (!MakeAnsi(WithBackslashOf(root) + e)) {
+        if (!(utf8 ? MakeUtf8 : MakeAnsi)(WithBackslashOf(root) + e)) {
             ADD_FAILURE_AT(file, line) << "cannot make " << e << " in " << root;
             return;
         }
@@ -422,11 +433,7 @@ inline void Lay(const std::string& root, const std::vector<std::string>& entries
 inline void LayUtf8(const std::string& root, const std::vector<std::string>& entries, const char* file = __builtin_FILE(),
                     int line = __builtin_LINE())
 {
-    for (const std::string& e : entries)
-        if (!MakeUtf8(WithBackslashOf(root) + e)) {
-            ADD_FAILURE_AT(file, line) << "cannot make " << e << " in " << root;
-            return;
-        }
+    Lay(root, entries, true, file, line);
 }
 
 // C:\utest\<name>, emptied and made again; no trailing backslash. A failure names the caller's line.

@@ -141,10 +141,7 @@ TEST_F(Early, CheckKindsFindTheSignsOfTheTest)
     ASSERT_TRUE(holder.ok());
     // Known Wine difference: as root, Wine opens a read-only file for writing, so it does not
     // count as in use there; on Windows it does.
-    HANDLE probe = CreateFileA(readOnly.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    bool readOnlyOpens = probe != INVALID_HANDLE_VALUE;
-    if (probe != INVALID_HANDLE_VALUE)
-        CloseHandle(probe);
+    bool readOnlyOpens = fixtures::OpensForWriting(readOnly);
     ASSERT_TRUE(!readOnlyOpens || IsWine()) << "only Wine lets a read-only file be opened for writing";
     std::string mutexName = "UninstEarlyKinds_" + unique;
     HANDLE mutex = CreateMutexA(NULL, FALSE, mutexName.c_str());

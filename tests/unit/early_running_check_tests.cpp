@@ -204,14 +204,7 @@ std::string Lower(std::string s)
 }
 
 // Known Wine difference: running as root, Wine opens a read-only file for writing.
-bool ReadOnlyFileOpensForWriting(const std::string& path)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(file);
-    return true;
-}
+using fixtures::OpensForWriting;
 
 } // namespace
 
@@ -222,7 +215,7 @@ TEST(EarlyRunningCheck, DetectionKinds)
     Fixture f;
     ASSERT_TRUE(f.held != INVALID_HANDLE_VALUE && f.mutex && f.window);
     std::string fragment = f.title.substr(6, 12); // "Editor Windo"
-    bool readOnlyOpens = IsWine() && ReadOnlyFileOpensForWriting(f.readOnlyFile);
+    bool readOnlyOpens = IsWine() && OpensForWriting(f.readOnlyFile);
     struct Case {
         int row;
         int kind;
@@ -235,7 +228,7 @@ TEST(EarlyRunningCheck, DetectionKinds)
         {4, 0, f.folder + "\\missing.dat", false},
         {5, 0, f.subFolder, true},                     // a folder cannot be opened as a file
         {6, 0, f.folder + "\\clo*.dat", true},         // a pattern is found but cannot be opened
-        {7, 0, f.readOnlyFile, !readOnlyOpens},        // see ReadOnlyFileOpensForWriting
+        {7, 0, f.readOnlyFile, !readOnlyOpens},        // see OpensForWriting
         {8, 1, f.mutexName, true},
         {9, 1, f.mutexName + "_other", false},
         {10, 2, f.title, true},

@@ -403,6 +403,7 @@ TEST_F(GrowingTables, PoolTakesFurtherBlocksAtItsEdges)
     EXPECT_EQ(first + STRING_POOL_SIZE, copies[0] + 7) << "row 1 ends the first block exactly";
     EXPECT_EQ(first, StringPool.block) << "the first block never moves";
     for (size_t i = 0; i < copies.size(); i++) {
+        SCOPED_TRACE(fixtures::RowTrace(rows[i].row, rows[i].path));
         EXPECT_EQ(rows[i].path, std::string(copies[i])) << "row " << rows[i].row << " after the growth";
         std::string upper = rows[i].path;
         std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return (char)toupper((unsigned char)c); });

@@ -215,8 +215,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     std::string Path(const std::string& relative) const { return Join(dir_, relative); }
-    // Starts a command line with the test's temp folder as TEMP and TMP. These two checks report a
-    // failure at the caller's line, which says which start failed.
+    // Starts a command line with the test's temp folder as TEMP and TMP. This and StartConfirmed
+    // report their failures at the caller's line, which says which start failed.
     bool Start(Process& process, const std::string& commandLine, const std::string& currentDir,
                const char* file = __builtin_FILE(), int line = __builtin_LINE());
     // Starts the first stage of exe with the dialog, answers its confirmation (caption) with Yes, and

@@ -185,36 +185,6 @@ TEST(DeleteLeftover, EntryNoNameReachesIsReportedUndeletable)
     }
 }
 
-// The retry test's box answerer, on a thread of its own: the first question releases the held file
-// and is answered Yes; a further one would be a fault and is answered No.
-struct RetryHelper {
-    HANDLE held;
-    std::vector<std::string> texts;
-    volatile LONG stop;
-};
-
-static DWORD WINAPI AnswerRetry(void* p)
-{
-    RetryHelper* h = (RetryHelper*)p;
-    for (int i = 0; i < 1000 && !h->stop; i++) {
-        HWND box = FindWindowA("#32770", "ui retry");
-        if (box && GetDlgItem(box, 0xFFFF) && IsWindowVisible(box)) {
-            h->texts.push_back(WindowTextOf(GetDlgItem(box, 0xFFFF)));
-            if (h->held != INVALID_HANDLE_VALUE) {
-                CloseHandle(h->held);
-                h->held = INVALID_HANDLE_VALUE;
-                PostMessageA(box, WM_COMMAND, IDYES, 0);
-            } else {
-                PostMessageA(box, WM_COMMAND, IDNO, 0);
-            }
-            for (int j = 0; j < 500 && IsWindow(box); j++)
-                Sleep(10);
-        }
-        Sleep(10);
-    }
-    return 0;
-}
-
 // Yes after the file has been released: the second attempt deletes it and its folder.
 TEST(DeleteLeftover, YesRetriesOnceTheFileIsFree)
 {
@@ -223,20 +193,27 @@ TEST(DeleteLeftover, YesRetriesOnceTheFileIsFree)
     std::string path = root + "\\sub\\held.dat";
     ASSERT_TRUE(MakeFile(path));
     ASSERT_TRUE(MakeFile(root + "\\keep.txt"));
-    RetryHelper helper = {CreateFileA(path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL), {}, 0};
-    ASSERT_NE(INVALID_HANDLE_VALUE, helper.held);
-    HANDLE thread = CreateThread(NULL, 0, AnswerRetry, &helper, 0, NULL);
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    // The first question releases the held file and is answered Yes; a further one would be a
+    // fault and is answered No.
+    ScriptedBoxes boxes("ui retry", {{IDYES, [&held] {
+                                          CloseHandle(held);
+                                          held = INVALID_HANDLE_VALUE;
+                                      }},
+                                     {IDNO, nullptr}});
     {
         Host host({path});
         DeleteLeftover(0);
         EXPECT_EQ(0, (int)SendDlgItemMessageA(host.window, IDC_LEFTOVER_LIST, LB_GETCOUNT, 0, 0));
     }
-    InterlockedExchange(&helper.stop, 1);
-    WaitForSingleObject(thread, 20000);
-    CloseHandle(thread);
-    if (helper.held != INVALID_HANDLE_VALUE)
-        CloseHandle(helper.held);
-    EXPECT_EQ(Joined({"Cannot delete " + path + ". Try again?"}), Joined(helper.texts));
+    boxes.Stop();
+    if (held != INVALID_HANDLE_VALUE)
+        CloseHandle(held);
+    std::vector<std::string> texts;
+    for (const ShownBox& box : boxes.Boxes())
+        texts.push_back(box.text);
+    EXPECT_EQ(Joined({"Cannot delete " + path + ". Try again?"}), Joined(texts));
     EXPECT_FALSE(PathExists(path));
     EXPECT_EQ(Joined({"keep.txt"}), Joined(fixtures::ListTree(root)));
     DeleteTree(root);

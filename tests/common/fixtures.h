@@ -356,6 +356,8 @@ public:
         stop_ = CreateEventA(NULL, TRUE, FALSE, NULL);
         thread_ = CreateThread(NULL, 0, Run, this, 0, NULL);
     }
+    // True once Stop has been asked for: a step that waits on its own ends early then.
+    bool Stopping() const { return stop_ && WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0; }
     // True when this call stopped the thread, false when none was running.
     bool Stop()
     {

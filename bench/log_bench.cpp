@@ -54,9 +54,9 @@ double Median(std::vector<double> v)
 long ReadAndWalk(const char* path)
 {
     DWORD size = 1;
-    HANDLE file = OpenForSize(path, &size);
+    HANDLE file = OpenForReading(path, &size);
     char* block = (char*)AllocBlock(size + 1);
-    ReadExact(file, block, size, path);
+    ReadOrShowError(file, block, size, path);
     CloseHandle(file);
     long lines = 0;
     for (char* p = block; p < block + size;) {
@@ -77,7 +77,7 @@ void ReadAndSort()
     ReleaseRunTables();
     ResetLogState();
     AllocateRunTables();
-    ReadUninstallLog();
+    ReadUninstallLog(g_logPath);
 }
 
 long g_comparisons;
@@ -119,6 +119,7 @@ int main()
 
     // Comparisons of the sort on the actions in their log order, as the reader hands them over.
     std::vector<ActionEntry> unsorted;
+    int mostPending = 0;
     {
         ReleaseRunTables();
         ResetLogState();
@@ -133,7 +134,7 @@ int main()
                 unsorted.push_back({key, line});
         }
         g_comparisons = 0;
-        SortActions(unsorted.data(), (int)unsorted.size(), (unsigned short)sizeof(ActionEntry), CountingCompare);
+        mostPending = SortActions(unsorted.data(), (int)unsorted.size(), (unsigned short)sizeof(ActionEntry), CountingCompare);
     }
     double n = (double)unsorted.size();
 
@@ -143,7 +144,7 @@ int main()
     printf("read and sort the log:    %8.3f ms\n", Median(full));
     printf("ratio:                    %8.2f\n", Median(full) / Median(walk));
     printf("sort comparisons: %ld for %.0f entries (n log2 n = %.0f, ratio %.2f); deepest stack %d\n",
-           g_comparisons, n, n * std::log2(n), (double)g_comparisons / (n * std::log2(n)), g_sortMaxDepth);
+           g_comparisons, n, n * std::log2(n), (double)g_comparisons / (n * std::log2(n)), mostPending);
 
     ReleaseRunTables();
     DeleteFileA(path.c_str());

@@ -1,4 +1,4 @@
-// The action dispatcher and the handler of every record type.
+// The action dispatcher, the handler of every record type and the main phase's progress in the dialog.
 #pragma once
 #include <windows.h>
 #include "../log/log.h"
@@ -21,11 +21,23 @@ enum {
 
 extern ActionEntry* g_currentAction; // the entry being run
 extern ActionEntry* g_lastAction;    // the last entry of ActionList
+extern char g_logPath[];             // full path of the uninstall log (512)
 
 void RunActions(int earlyPhase);
 
 void CheckRunningApplication(void);              // B
 BOOL CALLBACK WindowTitleContains(HWND window, LPARAM name);
+// CallLibraryFunction: whether the function's 0 ends the run (C) or is passed over (D).
+enum {
+    ZERO_GOES_ON = 0,
+    ZERO_ENDS_RUN = 1
+};
+// RemoveFilesAction and RemoveFiles: P takes the folder's files, U also descends into its folders.
+enum {
+    NOT_RECURSIVE = 0,
+    RECURSIVE = 1
+};
+
 void CallLibraryFunction(int stopOnZero);        // C, D
 void LaunchProgram(void);                        // E
 void RemoveRegistryEntry(void);                  // J
@@ -33,8 +45,31 @@ int DeleteRegistryTree(HKEY root, const char* keyPath, REGSAM view); // view: 0 
 void RemoveUninstallEntries(void);
 void ReleaseSharedLibrary(void);                 // K
 void RemoveIniEntry(void);                       // M
-void RemoveFilesAction(int recursive);           // P (0) and U (1)
+void RemoveFilesAction(int recursive);           // P and U
 void RemoveFiles(const char* pattern, int recursive, BYTE mode);
 void RemoveOneFile(const char* path, BYTE mode);
 int SplitExtension(const char* name, char* base, int baseSize, char* extension, int extensionSize);
 int FoundEntryPath(char* path, int pathSize, const char* folder, const WIN32_FIND_DATAA* found);
+
+// The main phase's progress in the dialog (progress.cpp): the progress list, the leftover list's
+// additions, and the activity line. Its thread looks at the queue at least every LOOK_INTERVAL ms
+// of work. Without the dialog every call returns at once (WaitAnswering then simply waits).
+void AddProgressText(int textId);
+void AddLeftover(const char* path);
+void BeginMainPhaseActivity(void);
+void EndMainPhaseActivity(void);
+int MainPhaseRunning(void);
+void KeepAnswering(void);
+void NoteFileRemoved(void);
+void NoteFolder(const char* folder);
+DWORD WaitAnswering(HANDLE object, DWORD milliseconds); // object may be null: a pause
+
+// The first stage's own file in the second stage of a -w run (first_stage_file.cpp).
+int SameFile(const BY_HANDLE_FILE_INFORMATION* a, const BY_HANDLE_FILE_INFORMATION* b); // same volume and index
+void KnowFirstStageFile(const char* firstExe); // reads its identity, so that a record's path in any form is recognised
+// 1 for a file that is the first stage's executable, whose removal waits until the first stage has
+// ended; the folders that stay because of it are retried then.
+int IsFirstStageImage(const char* path);
+void NoteFolderLeft(const char* folder, DWORD error);
+// Once the first stage has ended: removes its file, then the folders that stayed because of it.
+void RemoveFirstStageFile(void);

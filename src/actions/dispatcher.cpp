@@ -1,9 +1,10 @@
 // The action dispatcher: phases, milestones and the handler of each record type.
 #include "actions.h"
-#include "../ui/ui.h"
+#include "../common/common.h"
 
 ActionEntry* g_currentAction; // the entry being run; only ever moves forward
 ActionEntry* g_lastAction;    // the last entry of ActionList, one before the first when it is empty
+char g_logPath[PATH_BUFFER];  // full path of the uninstall log; C and D records look for libraries in its folder
 
 enum {
     MILESTONE_BASIC_CHECKS = 3001,  // text 81
@@ -32,14 +33,14 @@ static void Dispatch(const char* record)
 {
     switch (record[0]) {
     case 'B': CheckRunningApplication(); break;
-    case 'C': CallLibraryFunction(1); break;
-    case 'D': CallLibraryFunction(0); break;
+    case 'C': CallLibraryFunction(ZERO_ENDS_RUN); break;
+    case 'D': CallLibraryFunction(ZERO_GOES_ON); break;
     case 'E': LaunchProgram(); break;
     case 'J': RemoveRegistryEntry(); break;
     case 'K': ReleaseSharedLibrary(); break;
     case 'M': RemoveIniEntry(); break;
-    case 'P': RemoveFilesAction(0); break;
-    case 'U': RemoveFilesAction(1); break;
+    case 'P': RemoveFilesAction(NOT_RECURSIVE); break;
+    case 'U': RemoveFilesAction(RECURSIVE); break;
     default: break;
     }
 }

@@ -1,8 +1,6 @@
 // File and folder removal (P and U records): patterns, modes, descent and the folders never taken.
 #include "actions.h"
 #include "../common/common.h"
-#include "../ui/ui.h"
-#include "../startup/startup.h"
 #include <shlobj.h>
 
 enum {
@@ -263,8 +261,7 @@ static void ListUnreached(const char* path, BYTE mode)
 static int DeleteNormalFile(const char* path)
 {
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL); // 0x80
-    int length = TextLength(path);
-    if (length >= 4 && SameText(path + length - 4, ".ttf")) {
+    if (IsFontFile(path)) {
         RemoveFontResourceA(path);
         SendMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); // 0xFFFF, 0x1D
     }

@@ -1,7 +1,6 @@
 // Library calls (C and D records): load, call with text arguments, release.
 #include "actions.h"
 #include "../common/common.h"
-#include "../startup/startup.h"
 
 enum {
     LIBRARY_PATH_FIELD = 512,   // library path, terminating zero included

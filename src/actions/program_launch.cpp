@@ -1,7 +1,6 @@
 // Program launch (E records): start under the short path and wait.
 #include "actions.h"
 #include "../common/common.h"
-#include "../ui/ui.h"
 
 enum {
     COMMAND_LINE_BUFFER = 512   // the command line, its copy and the quoted path

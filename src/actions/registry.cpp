@@ -1,7 +1,6 @@
 // Registry removal (J records) and the first-stage pass over Add/Remove Programs entries.
 #include "actions.h"
 #include "../common/common.h"
-#include "../startup/startup.h"
 
 enum {
     VALUE_NAME_BUFFER = 128,  // a value name, terminating zero included
@@ -116,8 +115,8 @@ static void RemoveUninstallKeyOf(const char* record)
 
 void RemoveUninstallEntries(void)
 {
-    DWORD size = 1; // non-zero: open for reading
-    HANDLE file = OpenForSize(g_logPath, &size);
+    DWORD size = 0;
+    HANDLE file = OpenForReading(g_logPath, &size);
     if (file == INVALID_HANDLE_VALUE)
         ShowMessage(MSG_ERROR | MSG_EXIT, "Can't open uninstal log file %s!", g_logPath);
     if (size == INVALID_FILE_SIZE) {
@@ -125,7 +124,7 @@ void RemoveUninstallEntries(void)
         return;
     }
     char* block = (char*)AllocBlock(size + 1);
-    ReadExact(file, block, size, g_logPath);
+    ReadOrShowError(file, block, size, g_logPath);
     g_logBuffer = block;
 
     // The reader's own line rules: a line it passes over (one holding a zero byte too) changes nothing here.

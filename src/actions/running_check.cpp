@@ -1,8 +1,6 @@
 // Running-application check (B records): file in use, mutex, window title, title fragment.
 #include "actions.h"
 #include "../common/common.h"
-#include "../startup/startup.h"
-#include "../ui/ui.h"
 
 enum {
     CHECK_FIELD = 256,      // kind, name and style fields, terminating zero included

@@ -1,7 +1,6 @@
 // Shared library release (K records): the SharedDLLs reference count.
 #include "actions.h"
 #include "../common/common.h"
-#include "../ui/ui.h"
 
 enum {
     COUNT_SIZE = 4 // bytes of a reference count

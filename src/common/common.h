@@ -1,4 +1,4 @@
-// Path and text helpers, file access, memory blocks and the message box routine.
+// Path and text helpers, file access, memory blocks, the message box routine, the report and the run's shared state.
 #pragma once
 #include <windows.h>
 
@@ -7,8 +7,18 @@ enum {
     PATH_BUFFER = 512,      // every path buffer
     SYSTEM_PATH_MAX = 255,  // size passed when the system fills a path buffer
     SCRATCH_BUFFER = 1024,  // g_startDir: start folder, tail, copy path, leftover entry
-    MESSAGE_MAX = 1024      // formatted message, terminating zero included
+    MESSAGE_MAX = 1024,     // formatted message, terminating zero included
+    TEXT_FIELD = 128        // g_productName and g_caption
 };
+
+// The run's shared state that the boxes and the report read; start-up fills it (run_state.cpp).
+extern HWND g_dialog;         // the uninstall dialog once initialised; owner of every message box
+extern char g_caption[];      // title of the dialog and of every box: text 48, a space, text 10 (128)
+extern int g_unattended;      // -u: no window or box, documented answers
+extern int g_wait;            // -w or -u: the first stage ends only with the whole run
+extern char g_exePath[];      // full path of the running executable (512)
+extern char g_argLogPath[];   // log path from the command line; non-empty only in the second stage (512)
+extern char g_reportPath[];   // -r: the report file as given, then in full; empty without one (512)
 
 // Message kind word of ShowMessage: the low 8 bits pick the box, MSG_EXIT ends the process.
 enum {
@@ -45,6 +55,7 @@ char* JoinPath(char* destination, int destinationSize, const char* folder, const
 void FileNameOf(const char* path, char* destination, int destinationSize);
 void StripLastComponent(char* path);
 int FileExists(const char* path);
+int IsFontFile(const char* path); // a TrueType font (.ttf), which the system's font table may hold
 
 // Texts, compared ignoring case in the user's default locale.
 int SameText(const char* a, const char* b);
@@ -56,9 +67,11 @@ int AppendText(char* destination, int destinationSize, const char* source);
 // page lacks: no real name holds it, and no byte of a double-byte character has its value.
 int HoldsSubstitute(const char* text);
 
-// Whole-file access. OpenForSize creates for writing when size is 0, else opens for reading.
-HANDLE OpenForSize(const char* path, DWORD* size);
-void ReadExact(HANDLE file, void* buffer, DWORD count, const char* name);
+// Whole-file access. OpenForReading opens an existing file for reading, shared for reading and
+// writing, and gives its size (the low 32 bits); size stays as it was when the file cannot be opened.
+HANDLE OpenForReading(const char* path, DWORD* size);
+// Reads count bytes; a short or failed read shows the error box "Error reading file <name>" and the run goes on.
+void ReadOrShowError(HANDLE file, void* buffer, DWORD count, const char* name);
 
 // Memory blocks, zero-filled from the system.
 void* AllocBlock(DWORD size);
@@ -75,6 +88,7 @@ int UnattendedAnswer(UINT kind);
 const char* AnswerName(int answer); // "Yes", "No", "OK", "Cancel", or "none"
 
 // The run's report (-r) and its end. Each writes nothing when no report is written.
+void OpenReport(void);                                                // opens g_reportPath for appending; nothing when it cannot
 void ReportLine(const char* what, const char* path, DWORD error = 0); // "what: path (error N)"
 void NoteLeftBehind(const char* what, const char* path, DWORD error); // a removal the log asked for failed
 void NoteRestartDeletion(const char* path, DWORD error);              // scheduled for the restart instead

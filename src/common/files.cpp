@@ -1,21 +1,16 @@
-// Whole-file access: open with size, and a read that reports short reads.
+// Whole-file access: open for reading with the size, and a read that shows a box on a short read.
 #include "common.h"
 
-HANDLE OpenForSize(const char* path, DWORD* size)
+HANDLE OpenForReading(const char* path, DWORD* size)
 {
-    HANDLE file;
-    if (*size == 0)
-        file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    else
-        file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, // 0x80000000, 0x3, 3
+                              FILE_ATTRIBUTE_NORMAL, NULL);                                               // 0x80
     if (file != INVALID_HANDLE_VALUE)
         *size = GetFileSize(file, NULL);
     return file;
 }
 
-void ReadExact(HANDLE file, void* buffer, DWORD count, const char* name)
+void ReadOrShowError(HANDLE file, void* buffer, DWORD count, const char* name)
 {
     DWORD read = 0;
     if (!ReadFile(file, buffer, count, &read, NULL) || read != count)

@@ -1,7 +1,5 @@
 // Message boxes: bounded formatting of log texts, the box itself and the unattended run's answers.
 #include "common.h"
-#include "../ui/ui.h"
-#include "../startup/startup.h"
 
 int FormatText(char* destination, int destinationSize, const char* format, const char* const* arguments, int argumentCount)
 {

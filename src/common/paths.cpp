@@ -1,4 +1,4 @@
-// Path helpers: joining, the last component, and existence.
+// Path helpers: joining, the last component, existence, and which files are fonts.
 #include "common.h"
 
 char* JoinPath(char* destination, int destinationSize, const char* folder, const char* name)
@@ -39,4 +39,12 @@ void StripLastComponent(char* path)
 int FileExists(const char* path)
 {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+int IsFontFile(const char* path)
+{
+    static const char suffix[] = ".ttf";
+    int length = TextLength(path);
+    int suffixLength = (int)sizeof suffix - 1;
+    return length >= suffixLength && SameText(path + length - suffixLength, suffix);
 }

@@ -61,7 +61,8 @@ int BuildOwnFileSecurity(OwnFileSecurity* security, PSID account)
     return 1;
 }
 
-int PrepareOwnFileSecurity(OwnFileSecurity* security)
+// The security for this process's token; 0 when the token cannot be read.
+static int PrepareOwnFileSecurity(OwnFileSecurity* security)
 {
     HANDLE token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) // 0x8

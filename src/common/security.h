@@ -30,5 +30,3 @@ struct OwnFileSecurity {
 int PickRunAccount(PSID tokenUser, DWORD elevationType, void* account, DWORD accountSize);
 // Builds the security for the given account (a SID); 0 when a step fails.
 int BuildOwnFileSecurity(OwnFileSecurity* security, PSID account);
-// The same for this process's token; 0 when the token cannot be read.
-int PrepareOwnFileSecurity(OwnFileSecurity* security);

@@ -1,6 +1,7 @@
 // The uninstall log: reader, text table, action list, sorted string sets, ordering and fields.
 #pragma once
 #include <windows.h>
+#include "../common/common.h"
 
 enum {
     MAX_ACTIONS = 19999,        // actions kept; the block has room for one more
@@ -67,10 +68,9 @@ extern StringPoolType StringPool;   // copies of ProcessedFiles' paths
 extern StringPoolType PathKeys;     // sort keys of ProcessedFiles' paths
 extern StringPoolType RecordKeys;   // sort keys of RecordSet's records
 extern int g_autoKeyCounters[AUTO_KEY_LETTERS]; // automatic-key counters of B C D E J K M P U
-extern int g_sortMaxDepth;          // most pending ranges the last SortActions held, for tests
 
 // Reader
-void ReadUninstallLog(void);
+void ReadUninstallLog(const char* path); // a log that cannot be read whole ends the run with a box
 int ParseRecordKey(char** line);
 unsigned short FindTextId(int id);
 const char* GetLogString(int id);
@@ -87,7 +87,6 @@ char* NextRecordLine(char** position, char* end);
 
 // Sorted string set
 int SetLocate(SortedStringSet* set, const char* s);
-int SetSearch(SortedStringSet* set, const char* s);
 int SetInsert(SortedStringSet* set, const char* s);
 int MarkProcessed(const char* path); // a block that cannot be had ends the run (AllocBlock)
 void AllocatePool(StringPoolType* pool);  // the first block, empty
@@ -99,7 +98,8 @@ void MoveBytes(void* destination, const void* source, DWORD n);
 
 // Ordering
 typedef int (*CompareFunction)(const void* a, const void* b);
-void SortActions(void* base, int count, unsigned short size, CompareFunction compare);
+// Returns the most pending ranges it held at once (at most SORT_STACK), which shows how deep it went.
+int SortActions(void* base, int count, unsigned short size, CompareFunction compare);
 int CompareKeys(const void* a, const void* b);
 void SwapBytes(void* a, void* b, unsigned int n);
 

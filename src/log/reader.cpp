@@ -1,7 +1,6 @@
 // Log reader: line rules, record keys, the text table and the action list.
 #include "log.h"
 #include "../common/common.h"
-#include "../startup/startup.h"
 
 char* g_logBuffer;
 ActionListType ActionList;
@@ -32,7 +31,6 @@ void ResetLogState(void)
     ZeroBytes(&RecordKeys, sizeof RecordKeys);
     ZeroBytes(g_autoKeyCounters, sizeof g_autoKeyCounters);
     s_logString[0] = 0;
-    g_sortMaxDepth = 0;
 }
 
 void AllocateRunTables(void)
@@ -191,22 +189,22 @@ static void StoreRecord(int key, char* record)
     StringTable.count++;
 }
 
-void ReadUninstallLog(void)
+void ReadUninstallLog(const char* path)
 {
-    DWORD size = 1; // any non-zero size opens for reading
-    HANDLE file = OpenForSize(g_logPath, &size);
+    DWORD size = 0;
+    HANDLE file = OpenForReading(path, &size);
     if (file == INVALID_HANDLE_VALUE)
-        ShowMessage(MSG_ERROR | MSG_EXIT, "Can't open uninstal log file %s!", g_logPath);
+        ShowMessage(MSG_ERROR | MSG_EXIT, "Can't open uninstal log file %s!", path);
     // A log of 4 GB or more cannot be held with its extra zero byte; reading only the low part
     // of its size would take a piece of it for the whole.
     DWORD high = 0;
     GetFileSize(file, &high);
     if (high != 0 || size == 0xFFFFFFFF) {
         CloseHandle(file);
-        ShowMessage(MSG_ERROR | MSG_EXIT, "Can't open uninstal log file %s!", g_logPath);
+        ShowMessage(MSG_ERROR | MSG_EXIT, "Can't open uninstal log file %s!", path);
     }
     g_logBuffer = (char*)AllocBlock(size + 1);
-    ReadExact(file, g_logBuffer, size, g_logPath);
+    ReadOrShowError(file, g_logBuffer, size, path);
 
     ActionList.entries = (ActionEntry*)AllocBlock(ACTION_BLOCK * sizeof(ActionEntry));
     ActionList.count = 0;

@@ -1,7 +1,12 @@
 // In-place quicksort of the action list by key, with its exact order for equal keys.
 #include "log.h"
 
-int g_sortMaxDepth;
+// Where the partition loop goes on once a range is split: the smaller part, or a pending range.
+enum {
+    GO_ON_PENDING = 0,  // neither part needs sorting: the newest pending range, or the end
+    GO_ON_LEFT = 1,     // [lo, j - 1]
+    GO_ON_RIGHT = 2     // [i, hi]
+};
 
 void SwapBytes(void* a, void* b, unsigned int n)
 {
@@ -25,11 +30,11 @@ int CompareKeys(const void* a, const void* b)
     return x > y ? 1 : 0;
 }
 
-void SortActions(void* base, int count, unsigned short size, CompareFunction compare)
+int SortActions(void* base, int count, unsigned short size, CompareFunction compare)
 {
-    g_sortMaxDepth = 0;
+    int mostPending = 0;
     if (count < 2 || size == 0)
-        return;
+        return mostPending;
     char* array = (char*)base;
     // Pending ranges. The larger part is pushed, so the depth never exceeds log2(count / 3) + 1
     // (13 for a full action list); the test before each push only keeps writes inside the arrays.
@@ -59,7 +64,7 @@ void SortActions(void* base, int count, unsigned short size, CompareFunction com
 
         int left = j - lo;
         int right = hi - i + 1;
-        int next = 0; // 1: go on with [lo, j - 1], 2: with [i, hi]
+        int next = GO_ON_PENDING;
         if (left < right) {
             if (right >= 2 && depth < SORT_STACK) {
                 firsts[depth] = i;
@@ -67,7 +72,7 @@ void SortActions(void* base, int count, unsigned short size, CompareFunction com
                 depth++;
             }
             if (left >= 2)
-                next = 1;
+                next = GO_ON_LEFT;
         } else {
             if (left >= 2 && depth < SORT_STACK) {
                 firsts[depth] = lo;
@@ -75,14 +80,14 @@ void SortActions(void* base, int count, unsigned short size, CompareFunction com
                 depth++;
             }
             if (right >= 2)
-                next = 2;
+                next = GO_ON_RIGHT;
         }
-        if (depth > g_sortMaxDepth)
-            g_sortMaxDepth = depth;
+        if (depth > mostPending)
+            mostPending = depth;
 
-        if (next == 1) {
+        if (next == GO_ON_LEFT) {
             hi = j - 1;
-        } else if (next == 2) {
+        } else if (next == GO_ON_RIGHT) {
             lo = i;
         } else {
             if (depth == 0)
@@ -93,4 +98,5 @@ void SortActions(void* base, int count, unsigned short size, CompareFunction com
         }
     }
 #undef ELEMENT
+    return mostPending;
 }

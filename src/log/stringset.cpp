@@ -141,7 +141,8 @@ static int CompareItem(const SortedStringSet* set, int i, const char* s)
     return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, set->items[i], -1, s, -1);
 }
 
-int SetSearch(SortedStringSet* set, const char* s)
+// Halves set->span from set->pos until s is placed; returns how the item at set->pos compares with s.
+static int SetSearch(SortedStringSet* set, const char* s)
 {
     for (;;) {
         if (set->span <= 1)

@@ -1,11 +1,21 @@
-// The command line: the switches -s, -u, -w, -r and the second stage's -h, and its log path.
+// Where the run's log and switches are named: the command line (-s, -u, -w, -r, the second stage's -h
+// and its log path) and the executable's tail. Built natively too, for the fuzzers and the authoring tool.
 #include "startup.h"
 #include "../common/common.h"
+
+int g_silent;                    // set by every -s switch and by -u, never cleared
+int g_switchError;               // a switch without its value, or a value that does not fit
+char g_handOff[HANDOFF_FIELD];   // -h in the second stage: mapping, event, first stage handles
+char g_firstExe[PATH_BUFFER];    // -h in the second stage: the first stage's executable
+
+enum {
+    SWITCH_LENGTH = 2 // a dash and a letter: "-u"
+};
 
 // 1 when the argument is the switch letter followed by a blank or the end: "-u", never "-ux".
 static int IsBareSwitch(const char* argument, const char* name)
 {
-    return StartsWithText(argument, name) && (argument[2] == 0 || argument[2] == ' ');
+    return StartsWithText(argument, name) && (argument[SWITCH_LENGTH] == 0 || argument[SWITCH_LENGTH] == ' ');
 }
 
 // Takes the value after a switch: blanks, then a quoted text up to its closing quote or a word up
@@ -57,9 +67,10 @@ int ParseCommandLineText(const char* commandLine)
             continue;
         }
         // -r and -h take the next argument; -r also a quoted path right after it.
-        int report = StartsWithText(argument, "-r") && (argument[2] == ' ' || argument[2] == '"' || !argument[2]);
+        const char* after = argument + SWITCH_LENGTH;
+        int report = StartsWithText(argument, "-r") && (*after == ' ' || *after == '"' || !*after);
         if (report || IsBareSwitch(argument, "-h")) {
-            const char* end = TakeValue(argument + 2, report ? g_reportPath : g_handOff, report ? (int)PATH_BUFFER : (int)HANDOFF_FIELD);
+            const char* end = TakeValue(after, report ? g_reportPath : g_handOff, report ? (int)PATH_BUFFER : (int)HANDOFF_FIELD);
             if (end && !report)
                 end = TakeValue(end + 1, g_firstExe, PATH_BUFFER);
             if (!end) {
@@ -103,4 +114,22 @@ void ParseCommandLine(void)
         ShowMessage(MSG_ERROR, "Unknown switch or switch without its value: %s", GetCommandLineA());
         EndRun(EXIT_BAD_SWITCH);
     }
+}
+
+void TakeLogNameFromTail(const char* tail, char* name, int nameSize)
+{
+    if (tail[TAIL_SIZE - 2] == 0) {
+        CopyText(name, nameSize, "uninstal.ini");
+        return;
+    }
+    int start = 1;
+    for (int i = 1; i <= TAIL_SIZE - 3; i++)
+        if (tail[i] == 0)
+            start = i + 1;
+    int n = 0;
+    while (start + n < TAIL_SIZE && tail[start + n] != 0 && n < nameSize - 1) {
+        name[n] = tail[start + n];
+        n++;
+    }
+    name[n] = 0;
 }

@@ -8,8 +8,6 @@ enum {
 typedef BOOL (WINAPI* SetDefaultDllDirectoriesFunction)(DWORD flags);
 typedef BOOL (WINAPI* SetDllDirectoryFunction)(const char* path);
 
-int g_librarySearchRestricted;
-
 void RestrictLibrarySearch(void)
 {
     // Both calls are looked up: systems without the update that brought the first one, and
@@ -19,8 +17,8 @@ void RestrictLibrarySearch(void)
         return;
     SetDefaultDllDirectoriesFunction setDefault =
         (SetDefaultDllDirectoriesFunction)(void*)GetProcAddress(kernel, "SetDefaultDllDirectories");
-    if (setDefault && setDefault(SEARCH_SYSTEM32))
-        g_librarySearchRestricted = 1;
+    if (setDefault)
+        setDefault(SEARCH_SYSTEM32);
     // An empty text takes the current folder out of the search where the call above is missing.
     SetDllDirectoryFunction setDirectory = (SetDllDirectoryFunction)(void*)GetProcAddress(kernel, "SetDllDirectoryA");
     if (setDirectory)

@@ -4,6 +4,7 @@
 #include "../common/security.h"
 #include "../log/log.h"
 #include "../actions/actions.h"
+#include "../actions/resource.h"
 #include "../ui/ui.h"
 #include <shlobj.h>
 
@@ -11,10 +12,11 @@ enum {
     STAGE_PAUSE = 100,   // milliseconds the second stage gives the first to end
     SWITCHES_BUFFER = 1200, // the second stage's switches: -s -u, -h with a path, -r with a path
     FIRST_STAGE_END_WAIT = 30000, // milliseconds the second stage waits for the first to end after the hand-off
-    IMAGE_DELETE_TRIES = 50,      // tries to delete the first stage's file once it has ended...
-    IMAGE_DELETE_PAUSE = 100,     // ...this many milliseconds apart, while the system lets go of the image
-    RETRY_FOLDERS = 16,           // folders kept only by the first stage's file, retried after it
-    HANDOFF_HANDLES = 3,          // mapping, event, first stage
+    HANDOFF_HANDLES = 3,          // in this order on the command line:
+    HANDOFF_MAPPING = 0,          // the run's code
+    HANDOFF_EVENT = 1,            // set once the code is there
+    HANDOFF_FIRST_STAGE = 2,      // the first stage's process
+    AWAITED_OBJECTS = 2,          // the first stage waits for the event and the second stage's process
     CAPTION_WORK = 1024, // text 48, a space and the product name before the cut to TEXT_FIELD
     COPY_CHUNK = 2048    // bytes moved per read while the executable is copied; frames stay under a page
 };
@@ -74,8 +76,8 @@ int BuildRelaunchWith(char* destination, int destinationSize, const char* copyPa
 
 HANDLE WriteOwnCopy(const char* source, const char* copyPath)
 {
-    DWORD size = 1; // read mode
-    HANDLE from = OpenForSize(source, &size);
+    DWORD size = 0;
+    HANDLE from = OpenForReading(source, &size);
     if (from == INVALID_HANDLE_VALUE)
         return INVALID_HANDLE_VALUE;
     HANDLE to = CreateOwnFile(copyPath);
@@ -100,12 +102,6 @@ HANDLE WriteOwnCopy(const char* source, const char* copyPath)
         to = INVALID_HANDLE_VALUE;
     }
     return to;
-}
-
-static int SameFile(const BY_HANDLE_FILE_INFORMATION* a, const BY_HANDLE_FILE_INFORMATION* b)
-{
-    return a->dwVolumeSerialNumber == b->dwVolumeSerialNumber && a->nFileIndexHigh == b->nFileIndexHigh &&
-           a->nFileIndexLow == b->nFileIndexLow;
 }
 
 HANDLE HoldCopyForStart(HANDLE written, const char* copyPath)
@@ -191,12 +187,14 @@ static int BuildSecondStageSwitches(char* destination, int destinationSize)
 // end, or a crash): then its own exit code is the run's.
 static DWORD AwaitSecondStage(HANDLE process)
 {
-    HANDLE both[2] = {g_codeReady, process};
+    HANDLE both[AWAITED_OBJECTS] = {g_codeReady, process};
     DWORD code = EXIT_FATAL;
     DWORD which;
     // This thread had the confirmation's window and keeps a message queue: messages that the second
     // stage's dialog sends to it (activation) must be answered, or that dialog waits for this one.
-    while ((which = MsgWaitForMultipleObjects(2, both, FALSE, INFINITE, QS_ALLINPUT)) == WAIT_OBJECT_0 + 2) { // 0x4FF
+    // WAIT_OBJECT_0 plus the count of objects: a message came, not an object.
+    while ((which = MsgWaitForMultipleObjects(AWAITED_OBJECTS, both, FALSE, INFINITE, QS_ALLINPUT)) == // 0x4FF
+           WAIT_OBJECT_0 + AWAITED_OBJECTS) {
         MSG message;
         while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE)) // 0x1
             DispatchMessageA(&message);
@@ -262,58 +260,6 @@ static DWORD RunFirstStage(void)
     return code;
 }
 
-static BY_HANDLE_FILE_INFORMATION g_firstImage; // second stage: the first stage's file, by volume and index
-static int g_firstImageKnown;                   // set when g_firstImage was read
-static char g_deferredImage[PATH_BUFFER];       // the first stage's file as a record named it; empty when none did
-static char g_retryFolders[RETRY_FOLDERS][PATH_BUFFER]; // folders that stayed because of that file, in the order tried
-static int g_retryCount;                        // entries of g_retryFolders in use
-
-// Reads the first stage's file identity, so that a record's path in any form is recognised.
-static int ReadIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* info)
-{
-    HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, // 0x80, 7
-                              OPEN_EXISTING, 0, NULL);                                                             // 3
-    if (file == INVALID_HANDLE_VALUE)
-        return 0;
-    int known = GetFileInformationByHandle(file, info) != 0;
-    CloseHandle(file);
-    return known;
-}
-
-static int IsKnownFile(const char* path, const BY_HANDLE_FILE_INFORMATION* known)
-{
-    BY_HANDLE_FILE_INFORMATION found;
-    return ReadIdentity(path, &found) && SameFile(known, &found);
-}
-
-int IsFirstStageImage(const char* path)
-{
-    if (!g_firstImageKnown || !(SameText(path, g_firstExe) || IsKnownFile(path, &g_firstImage)))
-        return 0;
-    CopyText(g_deferredImage, PATH_BUFFER, path);
-    ReportLine("the first stage's program, removed once that stage has ended", path);
-    return 1;
-}
-
-void NoteFolderLeft(const char* folder, DWORD error)
-{
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) // 2, 3
-        return;
-    int n = TextLength(folder);
-    // A folder above the first stage's file may stay only because of it (it holds the file, or is the
-    // current folder of a caller that started that stage there): it is tried again once that stage has ended.
-    if (g_deferredImage[0] && StartsWithText(g_deferredImage, folder) && g_deferredImage[n] == '\\' &&
-        g_retryCount < RETRY_FOLDERS) {
-        CopyText(g_retryFolders[g_retryCount++], PATH_BUFFER, folder);
-        return;
-    }
-    // A folder kept by what it still holds says nothing new: the files in it were reported.
-    if (error == ERROR_DIR_NOT_EMPTY)
-        ReportLine("folder left, not empty", folder, error);
-    else
-        NoteLeftBehind("folder left", folder, error);
-}
-
 // Second stage: takes the hand-off's handles, so that no program the log starts inherits them.
 static void TakeHandOff(void)
 {
@@ -325,12 +271,12 @@ static void TakeHandOff(void)
         if (*p == ',')
             p++;
     }
-    g_codeMapping = (HANDLE)(ULONG_PTR)values[0];
-    g_codeReady = (HANDLE)(ULONG_PTR)values[1];
-    g_firstStage = (HANDLE)(ULONG_PTR)values[2];
+    g_codeMapping = (HANDLE)(ULONG_PTR)values[HANDOFF_MAPPING];
+    g_codeReady = (HANDLE)(ULONG_PTR)values[HANDOFF_EVENT];
+    g_firstStage = (HANDLE)(ULONG_PTR)values[HANDOFF_FIRST_STAGE];
     for (int i = 0; i < HANDOFF_HANDLES; i++)
         SetHandleInformation((HANDLE)(ULONG_PTR)values[i], HANDLE_FLAG_INHERIT, 0); // 0x1
-    g_firstImageKnown = ReadIdentity(g_firstExe, &g_firstImage);
+    KnowFirstStageFile(g_firstExe);
 }
 
 // Second stage of a -w run: hands the run's code to the first stage, waits for it to end, then
@@ -344,29 +290,8 @@ static void HandOver(DWORD code)
         SetEvent(g_codeReady);
     }
     // Without the code the first stage waits for this process and takes its exit code: the same.
-    if (!shared || WaitForSingleObject(g_firstStage, FIRST_STAGE_END_WAIT) != WAIT_OBJECT_0 || !g_deferredImage[0])
-        return;
-    int gone = 0;
-    DWORD error = 0;
-    for (int i = 0; i < IMAGE_DELETE_TRIES && !gone; i++) {
-        SetFileAttributesA(g_deferredImage, FILE_ATTRIBUTE_NORMAL); // 0x80
-        gone = DeleteFileA(g_deferredImage) != 0;
-        if (!gone) {
-            error = GetLastError();
-            Sleep(IMAGE_DELETE_PAUSE);
-        }
-    }
-    if (!gone) {
-        NoteLeftBehind("left after the end", g_deferredImage, error);
-        return;
-    }
-    ReportLine("removed after the end", g_deferredImage);
-    for (int i = 0; i < g_retryCount; i++) {
-        if (RemoveDirectoryA(g_retryFolders[i]))
-            ReportLine("removed folder after the end", g_retryFolders[i]);
-        else
-            ReportLine("folder left after the end", g_retryFolders[i], GetLastError());
-    }
+    if (shared && WaitForSingleObject(g_firstStage, FIRST_STAGE_END_WAIT) == WAIT_OBJECT_0)
+        RemoveFirstStageFile();
 }
 
 static DWORD RunSecondStage(void)
@@ -385,7 +310,7 @@ static DWORD RunSecondStage(void)
 void RunStages(void)
 {
     AllocateRunTables();
-    ReadUninstallLog();
+    ReadUninstallLog(g_logPath);
     BuildTitles();
     PointCursorAtActions();
     int secondStage = g_argLogPath[0] != 0;

@@ -3,30 +3,17 @@
 #include "../common/common.h"
 #include "../log/log.h"
 #include "../actions/actions.h"
-#include "../ui/ui.h"
 
 // Shared by every process started from this executable file; a copy of the file has its own.
-__attribute__((section(".shared"), shared)) volatile LONG g_instanceCounter = -1;
+static volatile LONG g_instanceCounter __attribute__((section(".shared"), shared)) = -1; // -1 before the first start
 
-HMODULE g_moduleHandle;
-char g_exePath[PATH_BUFFER];
-char g_exeDir[PATH_BUFFER];
-int g_silent;
-char g_argLogPath[PATH_BUFFER];
-char g_workDir[PATH_BUFFER];
-char g_startDir[SCRATCH_BUFFER];
-char g_logPath[PATH_BUFFER];
-char g_productName[TEXT_FIELD];
-char g_caption[TEXT_FIELD];
-char g_relaunchCommand[RELAUNCH_BUFFER];
-int g_wait;
-int g_unattended;
-int g_switchError;
-char g_reportPath[PATH_BUFFER];
-char g_handOff[HANDOFF_FIELD];
-char g_firstExe[PATH_BUFFER];
+HMODULE g_moduleHandle;                  // the running executable
+char g_exeDir[PATH_BUFFER];              // its folder without trailing backslash
+char g_workDir[PATH_BUFFER];             // temp folder without trailing backslash, or "c:\"
+char g_productName[TEXT_FIELD];          // text 10, cut at a character boundary
+char g_relaunchCommand[RELAUNCH_BUFFER]; // command line of the second stage
 
-void ClearRunState(void)
+static void ClearRunState(void)
 {
     g_moduleHandle = 0;
     g_dialog = 0;
@@ -38,7 +25,7 @@ void ClearRunState(void)
 }
 
 // A result that does not fit its buffer leaves the buffer empty: a cut path names another file.
-static void KeepIfFits(char* buffer, DWORD length)
+static void EmptyUnlessWhole(char* buffer, DWORD length)
 {
     if (length == 0 || length >= SYSTEM_PATH_MAX)
         buffer[0] = 0;
@@ -59,38 +46,20 @@ void ApplyWorkFolderRule(void)
         CopyText(g_workDir, PATH_BUFFER, "c:\\");
 }
 
-void TakeLogNameFromTail(const char* tail, char* name, int nameSize)
-{
-    if (tail[TAIL_SIZE - 2] == 0) {
-        CopyText(name, nameSize, "uninstal.ini");
-        return;
-    }
-    int start = 1;
-    for (int i = 1; i <= TAIL_SIZE - 3; i++)
-        if (tail[i] == 0)
-            start = i + 1;
-    int n = 0;
-    while (start + n < TAIL_SIZE && tail[start + n] != 0 && n < nameSize - 1) {
-        name[n] = tail[start + n];
-        n++;
-    }
-    name[n] = 0;
-}
-
-void FindLogPath(void)
+static void FindLogPath(void)
 {
     if (g_argLogPath[0]) {
         CopyText(g_logPath, PATH_BUFFER, g_argLogPath);
         return;
     }
-    DWORD size = 1;
-    HANDLE file = OpenForSize(g_exePath, &size);
+    DWORD size = 0;
+    HANDLE file = OpenForReading(g_exePath, &size);
     if (file == INVALID_HANDLE_VALUE)
         ShowMessage(MSG_ERROR | MSG_EXIT, "Don't open %s", g_exePath);
     // A file shorter than the tail cannot carry a name; the buffer keeps the start folder.
     if (size >= TAIL_SIZE) {
         SetFilePointer(file, (LONG)(size - TAIL_SIZE), NULL, FILE_BEGIN);
-        ReadExact(file, g_startDir, TAIL_SIZE, g_exePath);
+        ReadOrShowError(file, g_startDir, TAIL_SIZE, g_exePath);
     }
     char name[TAIL_SIZE];
     TakeLogNameFromTail(g_startDir, name, sizeof name);
@@ -102,7 +71,7 @@ int StartUp(void)
 {
     ClearRunState();
     g_moduleHandle = GetModuleHandleA(NULL);
-    KeepIfFits(g_exePath, GetModuleFileNameA(g_moduleHandle, g_exePath, SYSTEM_PATH_MAX));
+    EmptyUnlessWhole(g_exePath, GetModuleFileNameA(g_moduleHandle, g_exePath, SYSTEM_PATH_MAX));
     if (InterlockedIncrement(&g_instanceCounter) != 0) {
         // Under -u or -w the caller learns that it must try again later, and no window is touched.
         ParseCommandLineText(GetCommandLineA());
@@ -119,10 +88,10 @@ int StartUp(void)
     ParseCommandLine();
     CopyText(g_exeDir, PATH_BUFFER, g_exePath);
     StripLastComponent(g_exeDir);
-    KeepIfFits(g_workDir, GetTempPathA(SYSTEM_PATH_MAX, g_workDir));
+    EmptyUnlessWhole(g_workDir, GetTempPathA(SYSTEM_PATH_MAX, g_workDir));
     if (!g_workDir[0])
         CopyText(g_workDir, PATH_BUFFER, "c:\\");
-    KeepIfFits(g_startDir, GetCurrentDirectoryA(SYSTEM_PATH_MAX, g_startDir));
+    EmptyUnlessWhole(g_startDir, GetCurrentDirectoryA(SYSTEM_PATH_MAX, g_startDir));
     ApplyWorkFolderRule();
     FindLogPath();
     return 1;

@@ -1,48 +1,35 @@
-// Start-up and stage control: the process-wide paths and flags, the entry, the two stages and the report.
+// Start-up and stage control: the paths and switches only start-up reads, the entry and the two stages.
 #pragma once
 #include <windows.h>
+#include "../ui/ui.h"
 
 enum {
     TAIL_SIZE = 256,        // bytes at the end of the executable that may name the log
-    TEXT_FIELD = 128,       // g_productName and g_caption
     RELAUNCH_BUFFER = 2048, // g_relaunchCommand: copy, log, report and first-stage paths with the switches
     HANDOFF_FIELD = 64      // the -h value: three handle numbers and two commas
 };
 
-extern volatile LONG g_instanceCounter; // shared by all processes of one executable file, starts at -1
 extern HMODULE g_moduleHandle;          // the running executable
-extern char g_exePath[];                // full path of the running executable (512)
 extern char g_exeDir[];                 // its folder without trailing backslash (512)
 extern int g_silent;                    // set by every -s switch and by -u, never cleared
-extern char g_argLogPath[];             // log path from the command line; non-empty only in the second stage (512)
 extern char g_workDir[];                // temp folder without trailing backslash, or "c:\" (512)
-extern char g_startDir[];               // start folder; later scratch for tail, copy path, leftover entry (1024)
-extern char g_logPath[];                // full path of the uninstall log (512)
 extern char g_productName[];            // text 10 (128)
-extern char g_caption[];                // text 48, a space, text 10 (128)
 extern char g_relaunchCommand[];        // command line of the second stage (2048)
-extern int g_wait;                      // -w or -u: the first stage ends only with the whole run
-extern int g_unattended;                // -u: no window or box, documented answers
 extern int g_switchError;               // a switch without its value, or a value that does not fit
-extern char g_reportPath[];             // -r: the report file as given, empty without one (512)
 extern char g_handOff[];                // -h in the second stage: mapping, event, first stage handles (64)
 extern char g_firstExe[];               // -h in the second stage: the first stage's executable (512)
 
 // Start-up: clears the state, applies the single-instance rule and finds every path.
 // Returns 0 when this process is a second instance and must end at once.
 int StartUp(void);
-void ClearRunState(void);
 void ParseCommandLine(void);
 int ParseCommandLineText(const char* commandLine); // 0 when the log path does not fit g_argLogPath
 // An argument starting with '-' that no switch takes lands in g_argLogPath: no log path does.
 int IsUnknownSwitch(void);
-void OpenReport(void);                  // opens g_reportPath for appending; nothing when it cannot
 void TakeLogNameFromTail(const char* tail, char* name, int nameSize);
 void ApplyWorkFolderRule(void);
-void FindLogPath(void);
 
 // Library search: only the system folder for every load by name from here on; called first.
-extern int g_librarySearchRestricted;   // 1 when the search is limited to the system folder
 void RestrictLibrarySearch(void);
 
 // Stage control: tables, then the first or the second stage; never returns.
@@ -56,10 +43,6 @@ int BuildCopyPath(char* destination, int destinationSize, const char* workDir, c
 int BuildRelaunchCommand(char* destination, int destinationSize, const char* copyPath, int silent, const char* logPath);
 // The same with the switches given as text ("-s -u ..." ending with a blank, or empty).
 int BuildRelaunchWith(char* destination, int destinationSize, const char* copyPath, const char* switches, const char* logPath);
-// Second stage of a -w run: 1 for a file that is the first stage's executable, whose removal waits
-// until the first stage has ended; the folders that stay because of it are retried then.
-int IsFirstStageImage(const char* path);
-void NoteFolderLeft(const char* folder, DWORD error);
 // The copy: a new file of this run (CreateOwnFile) with the executable's bytes, returned still open
 // for writing; INVALID_HANDLE_VALUE, and no file left, when it cannot be made whole.
 HANDLE WriteOwnCopy(const char* source, const char* copyPath);
@@ -68,8 +51,5 @@ HANDLE WriteOwnCopy(const char* source, const char* copyPath);
 // is gone or is another one than the file written.
 HANDLE HoldCopyForStart(HANDLE written, const char* copyPath);
 
-// The self-removal script's pieces: the five lines, and the same in the interpreter's code page
-// (0 when a character has no form there). PrepareRemovalScript gives the length to write, 0 for no script.
-int BuildRemovalScriptText(char* destination, int destinationSize, const char* exePath, const char* scriptPath);
-int ToInterpreterCodePage(char* destination, int destinationSize, const char* text);
+// The self-removal script in the interpreter's code page: the length to write, 0 for no script.
 int PrepareRemovalScript(char* scriptPath, int scriptPathSize, char* text, int textSize, const char* workDir, const char* exePath);

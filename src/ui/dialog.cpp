@@ -1,10 +1,9 @@
 // The uninstall dialog: initialisation, commands and the two final layouts.
 #include "ui.h"
 #include "../actions/actions.h"
+#include "../actions/resource.h"
+#include "../common/common.h"
 #include "../log/log.h"
-#include "../startup/startup.h"
-
-HWND g_dialog;
 
 // Sets only the window's height so that its bottom edge lands at screen row `bottom`.
 static void CutWindowAt(HWND window, LONG bottom)
@@ -22,7 +21,7 @@ static LONG BelowControl(HWND window, int controlId)
     return r.bottom + ((r.bottom - r.top) * 3) / 4;
 }
 
-INT_PTR OnInitDialog(HWND window)
+static INT_PTR OnInitDialog(HWND window)
 {
     HINSTANCE instance = (HINSTANCE)GetWindowLongPtrA(window, GWLP_HINSTANCE); // -6
     SetClassLongPtrA(window, GCLP_HICON, (LONG_PTR)LoadIconA(instance, MAKEINTRESOURCEA(IDI_UNINSTALL))); // -14

@@ -1,18 +1,14 @@
 // The leftover list: deleting one entry's file or all of them, with emptied folders.
 #include "ui.h"
+#include "../actions/resource.h"
 #include "../common/common.h"
 #include "../log/log.h"
-#include "../startup/startup.h"
+
+char g_startDir[SCRATCH_BUFFER]; // start folder; later scratch for the tail, the copy path and each leftover deleted
 
 static LRESULT LeftoverMessage(UINT message, WPARAM wParam)
 {
     return SendDlgItemMessageA(g_dialog, IDC_LEFTOVER_LIST, message, wParam, 0);
-}
-
-static int IsFontFile(const char* path)
-{
-    int length = TextLength(path);
-    return length >= 4 && SameText(path + length - 4, ".ttf");
 }
 
 static int NameHoldsSubstitute(const char* path)
@@ -41,7 +37,7 @@ static int DeleteWithRetry(void)
 
 void DeleteLeftover(int index)
 {
-    if (index == -1)
+    if (index == LB_ERR) // -1: nothing selected
         return;
     LRESULT length = LeftoverMessage(LB_GETTEXTLEN, (WPARAM)index); // 0x18A
     if (length == LB_ERR)

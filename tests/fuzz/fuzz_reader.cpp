@@ -182,13 +182,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_hostBoxes.clear();
     g_hostExitCount = 0;
 
-    ClearRunState();
-    CopyText(g_logPath, PATH_BUFFER, LOG_PATH);
+    ResetLogState();
     AllocateRunTables();
 
     g_hostExitArmed = 1;
     if (setjmp(g_hostExit) == 0)
-        ReadUninstallLog();
+        ReadUninstallLog(LOG_PATH);
     g_hostExitArmed = 0;
 
     // The log was there to open, so nothing may end the process.

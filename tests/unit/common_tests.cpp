@@ -170,12 +170,11 @@ TEST(CopyText, BufferBound)
     }
 }
 
-TEST(OpenForSize, Modes)
+TEST(OpenForReading, SizeSharingAndMissingFile)
 {
-    std::string folder = FreshFolder("OpenForSize");
+    std::string folder = FreshFolder("OpenForReading");
     std::string existing = folder + "\\five.txt";
     std::string missing = folder + "\\missing.txt";
-    std::string created = folder + "\\created.txt";
     auto write = [](const std::string& path, const char* bytes) {
         HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
         DWORD n;
@@ -187,11 +186,9 @@ TEST(OpenForSize, Modes)
         return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? (long)data.nFileSizeLow : -1;
     };
     struct Row { std::string path; bool prepare; DWORD sizeIn; bool opens; DWORD sizeOut; long sizeAfter; } rows[] = {
-        {existing, true, 1, true, 5, 5},      // read mode reports the size, leaves the file
-        {existing, true, 7, true, 5, 5},      // any non-zero size selects read mode
-        {existing, true, 0, true, 0, 0},      // write mode empties an existing file
-        {missing, false, 1, false, 1, -1},    // a missing file: no handle, size untouched
-        {created, false, 0, true, 0, 0},      // write mode creates a missing file
+        {existing, true, 1, true, 5, 5},      // reports the size, leaves the file
+        {existing, true, 0, true, 5, 5},      // the size passed in is not read
+        {missing, false, 1, false, 1, -1},    // a missing file: no handle, size untouched, nothing created
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
         SCOPED_TRACE(fixtures::RowTrace(i, rows[i].path, rows[i].sizeIn));
@@ -199,11 +196,11 @@ TEST(OpenForSize, Modes)
         if (rows[i].prepare)
             write(rows[i].path, "hello");
         DWORD size = rows[i].sizeIn;
-        HANDLE file = OpenForSize(rows[i].path.c_str(), &size);
+        HANDLE file = OpenForReading(rows[i].path.c_str(), &size);
         EXPECT_EQ(rows[i].opens, file != INVALID_HANDLE_VALUE) << "row " << i;
         EXPECT_EQ(rows[i].sizeOut, size) << "row " << i;
         if (file != INVALID_HANDLE_VALUE) {
-            // Both modes share reading and writing with others.
+            // Reading and writing stay open to others.
             HANDLE other = CreateFileA(rows[i].path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        NULL, OPEN_EXISTING, 0, NULL);
             EXPECT_NE(INVALID_HANDLE_VALUE, other) << "row " << i << ": not shared";
@@ -215,24 +212,24 @@ TEST(OpenForSize, Modes)
     }
 }
 
-TEST(ReadExact, ShortReadShowsTheErrorAndGoesOn)
+TEST(ReadOrShowError, ShortReadShowsTheErrorAndGoesOn)
 {
-    std::string folder = FreshFolder("ReadExact");
+    std::string folder = FreshFolder("ReadOrShowError");
     std::string path = folder + "\\three.bin";
     HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
     DWORD n;
     WriteFile(f, "abc", 3, &n, NULL);
     CloseHandle(f);
-    strcpy(g_caption, "ReadExact test caption");
+    strcpy(g_caption, "ReadOrShowError test caption");
     struct Row { DWORD count; bool box; } rows[] = {{3, false}, {4, true}};
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
         SCOPED_TRACE(fixtures::RowTrace(i, rows[i].count));
-        BoxAnswerer answerer("ReadExact test caption", {IDOK});
+        BoxAnswerer answerer("ReadOrShowError test caption", {IDOK});
         DWORD size = 1;
-        HANDLE file = OpenForSize(path.c_str(), &size);
+        HANDLE file = OpenForReading(path.c_str(), &size);
         ASSERT_NE(INVALID_HANDLE_VALUE, file);
         char buffer[8] = {0};
-        ReadExact(file, buffer, rows[i].count, path.c_str());
+        ReadOrShowError(file, buffer, rows[i].count, path.c_str());
         CloseHandle(file);
         answerer.Stop();
         EXPECT_STREQ("abc", buffer) << "row " << i;

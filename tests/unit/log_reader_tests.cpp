@@ -86,7 +86,7 @@ protected:
         FreshLogState();
         WriteBytes(logPath, bytes);
         ASSERT_TRUE(CopyText(g_logPath, PATH_BUFFER, logPath.c_str()));
-        ReadUninstallLog();
+        ReadUninstallLog(g_logPath);
     }
 };
 
@@ -335,7 +335,7 @@ TEST_F(LogReader, FullRecordSetCountsNewRecordsAsRepeats)
     RecordSet.items[SET_CAPACITY] = canary;
     WriteBytes(logPath, log);
     ASSERT_TRUE(CopyText(g_logPath, PATH_BUFFER, logPath.c_str()));
-    ReadUninstallLog();
+    ReadUninstallLog(g_logPath);
     EXPECT_EQ(SET_CAPACITY, RecordSet.count);
     EXPECT_EQ(canary, RecordSet.items[SET_CAPACITY]);
     // Not remembered means possibly seen: no automatic key, so a repeat can never run twice.
@@ -420,7 +420,7 @@ std::vector<std::string> BoxesOfEndingRead(const char* caption, void (*prepare)(
             CopyText(g_logPath, PATH_BUFFER, path.c_str());
             if (prepare)
                 prepare(path);
-            ReadUninstallLog();
+            ReadUninstallLog(g_logPath);
         },
         ::testing::ExitedWithCode(EXIT_FATAL), "");
     answerer->Stop();

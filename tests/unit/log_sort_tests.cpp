@@ -160,9 +160,9 @@ TEST(SortActions, FullListsStayShallow)
             entries.push_back({rows[i].keys[k], (char*)tags[k].c_str()});
         }
         g_comparisonCount = 0;
-        SortActions(entries.data(), n, (unsigned short)sizeof(ActionEntry), CountingCompare);
-        EXPECT_LE(g_sortMaxDepth, 13) << "row " << i << " (" << rows[i].what << ")";
-        EXPECT_GE(g_sortMaxDepth, 1) << "row " << i << " (" << rows[i].what << ")";
+        int mostPending = SortActions(entries.data(), n, (unsigned short)sizeof(ActionEntry), CountingCompare);
+        EXPECT_LE(mostPending, 13) << "row " << i << " (" << rows[i].what << ")";
+        EXPECT_GE(mostPending, 1) << "row " << i << " (" << rows[i].what << ")";
         EXPECT_LE(g_comparisonCount, bound) << "row " << i << " (" << rows[i].what << ")";
         std::vector<int> expected = rows[i].keys;
         std::sort(expected.begin(), expected.end());

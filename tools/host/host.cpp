@@ -184,6 +184,26 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG*, DWORD method)
     return (DWORD)distance;
 }
 
+// Memory files are read only: a report line written here is lost, as a failed write loses it.
+BOOL WriteFile(HANDLE file, const void*, DWORD, DWORD* written, void*)
+{
+    Lookup(file);
+    if (written)
+        *written = 0;
+    return FALSE;
+}
+
+// No folders here: the path stays as given.
+DWORD GetFullPathNameA(const char*, DWORD, char*, char**)
+{
+    return 0;
+}
+
+void GetLocalTime(SYSTEMTIME* time)
+{
+    memset(time, 0, sizeof *time);
+}
+
 BOOL CloseHandle(HANDLE handle)
 {
     OpenFile* f = Lookup(handle);

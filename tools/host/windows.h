@@ -27,6 +27,7 @@ typedef struct HostKey* HKEY;
 typedef DWORD REGSAM;
 typedef void* FARPROC;
 typedef struct _WIN32_FIND_DATAA WIN32_FIND_DATAA; // named by the action declarations, never filled here
+typedef struct _BY_HANDLE_FILE_INFORMATION BY_HANDLE_FILE_INFORMATION; // the same
 
 #define WINAPI
 #define CALLBACK
@@ -42,6 +43,8 @@ typedef struct _WIN32_FIND_DATAA WIN32_FIND_DATAA; // named by the action declar
 #define FILE_SHARE_WRITE 2
 #define CREATE_ALWAYS 2
 #define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define FILE_APPEND_DATA 4
 #define FILE_ATTRIBUTE_NORMAL 0x80
 #define FILE_BEGIN 0
 #define MEM_COMMIT 0x1000
@@ -67,6 +70,10 @@ typedef struct _WIN32_FIND_DATAA WIN32_FIND_DATAA; // named by the action declar
 #define SW_MINIMIZE 6
 #define SW_SHOWDEFAULT 10
 
+typedef struct _SYSTEMTIME {
+    WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+} SYSTEMTIME;
+
 extern "C" {
 int CompareStringA(LCID locale, DWORD flags, const char* a, int aLength, const char* b, int bLength);
 int LCMapStringA(LCID locale, DWORD flags, const char* source, int sourceLength, char* destination, int destinationSize);
@@ -76,6 +83,9 @@ HANDLE CreateFileA(const char* path, DWORD access, DWORD share, void* security, 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read, void* overlapped);
 DWORD GetFileSize(HANDLE file, DWORD* high);
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* high, DWORD method);
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* written, void* overlapped);
+DWORD GetFullPathNameA(const char* path, DWORD size, char* buffer, char** filePart);
+void GetLocalTime(SYSTEMTIME* time);
 BOOL CloseHandle(HANDLE handle);
 DWORD GetFileAttributesA(const char* path);
 void* VirtualAlloc(void* address, size_t size, DWORD type, DWORD protect);

@@ -251,12 +251,11 @@ int ReadLog(const std::string& path, Log& log, std::string& error)
     // The program's own reading fills ActionList and StringTable.
     ResetLogState();
     AllocateRunTables();
-    CopyText(g_logPath, PATH_BUFFER, path.c_str());
 #ifndef _WIN32
     HostClearFiles();
     HostSetFile(path, log.bytes);
 #endif
-    ReadUninstallLog();
+    ReadUninstallLog(path.c_str());
     BuildTitle(log);
 
     // A second walk with the same routines over a copy, from an empty RecordSet, tells line by

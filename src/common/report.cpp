@@ -1,10 +1,10 @@
 // The run's report (-r): plain-text lines appended to a file, the run's outcome and its end.
-#include "startup.h"
-#include "../common/common.h"
+#include "common.h"
 
 enum {
     REPORT_LINE = 2200,  // one line: a label, a path or message of up to 1024 bytes, the error, CR LF
-    NUMBER_TEXT = 40     // a number or the date and time as text
+    NUMBER_TEXT = 40,    // a number or the date and time as text
+    LINE_END_ROOM = 3    // kept free by the text: CR LF and one byte to spare
 };
 
 static HANDLE g_report;       // the open report file; 0 when no report is written
@@ -14,7 +14,7 @@ static int g_restartNeeded;   // set once a file waits for the restart
 // Appends as much of the text as fits: a report line may be cut, never overrun.
 static void Put(char* line, int* used, const char* text)
 {
-    for (; text && *text && *used < REPORT_LINE - 3; text++)
+    for (; text && *text && *used < REPORT_LINE - LINE_END_ROOM; text++)
         line[(*used)++] = *text;
 }
 

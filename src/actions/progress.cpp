@@ -1,6 +1,9 @@
-// Keeping the dialog answering while the main phase runs on its thread, and the activity line it shows.
-#include "ui.h"
+// The main phase's progress in the dialog: progress lines, leftover additions, the activity line, and
+// keeping the dialog answering while the actions run on its thread.
+#include "actions.h"
+#include "resource.h"
 #include "../common/common.h"
+#include "../log/log.h"
 
 enum {
     LOOK_INTERVAL = 50,        // milliseconds of work at most between two looks at the queue
@@ -123,4 +126,16 @@ DWORD WaitAnswering(HANDLE object, DWORD milliseconds)
         if (got == WAIT_TIMEOUT || got == WAIT_FAILED)
             return got;
     }
+}
+
+void AddProgressText(int textId)
+{
+    // Without a dialog both messages go nowhere, as in the first stage and a silent run.
+    LRESULT index = SendDlgItemMessageA(g_dialog, IDC_PROGRESS_LIST, LB_ADDSTRING, 0, (LPARAM)GetLogString(textId)); // 0x180
+    SendDlgItemMessageA(g_dialog, IDC_PROGRESS_LIST, LB_SETCURSEL, (WPARAM)index, 0); // 0x186
+}
+
+void AddLeftover(const char* path)
+{
+    SendDlgItemMessageA(g_dialog, IDC_LEFTOVER_LIST, LB_ADDSTRING, 0, (LPARAM)path); // 0x180
 }

@@ -54,20 +54,10 @@ bool LayTree(int n)
 // Every file below a folder, in the order a U record's walk meets it.
 void WalkOrder(const std::string& folder, std::vector<std::string>& paths)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((folder + "\\*.*").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            WalkOrder(folder + "\\" + name, paths);
-        else
-            paths.push_back(folder + "\\" + name);
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
+    fixtures::WalkTree<std::string, WIN32_FIND_DATAA>(folder + "\\", std::string(), [&](const std::string& relative, bool isFolder) {
+        if (!isFolder)
+            paths.push_back(folder + "\\" + relative);
+    });
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

@@ -20,11 +20,13 @@ std::string WindowTextOf(HWND window)
     return n > 0 ? std::string(narrow) : std::string();
 }
 
+const DWORD LOOK_STEP = 20; // between two looks for a box
+
 ScriptedBoxes::ScriptedBoxes(const char* caption, std::vector<BoxStep> steps)
-    : caption_(caption ? caption : ""), anyCaption_(caption == nullptr), steps_(steps), stop_(0)
+    : caption_(caption ? caption : ""), anyCaption_(caption == nullptr), steps_(steps)
 {
     InitializeCriticalSection(&lock_);
-    thread_ = CreateThread(NULL, 0, Run, this, 0, NULL);
+    watcher_.Start([this] { Look(); }, LOOK_STEP);
 }
 
 ScriptedBoxes::~ScriptedBoxes()
@@ -33,15 +35,7 @@ ScriptedBoxes::~ScriptedBoxes()
     DeleteCriticalSection(&lock_);
 }
 
-void ScriptedBoxes::Stop()
-{
-    if (!thread_)
-        return;
-    InterlockedExchange(&stop_, 1);
-    WaitForSingleObject(thread_, 10000);
-    CloseHandle(thread_);
-    thread_ = NULL;
-}
+void ScriptedBoxes::Stop() { watcher_.Stop(); }
 
 std::vector<ShownBox> ScriptedBoxes::Boxes()
 {
@@ -78,39 +72,34 @@ static std::string IconOf(HWND box)
     return "other";
 }
 
-DWORD WINAPI ScriptedBoxes::Run(void* p)
+void ScriptedBoxes::Look()
 {
-    ScriptedBoxes* self = (ScriptedBoxes*)p;
-    while (!self->stop_) {
-        HWND box = self->anyCaption_ ? FindWindowA("#32770", NULL) : FindWindowA("#32770", self->caption_.c_str());
-        // A box needs its text control before it can be read and answered.
-        HWND textControl = box ? GetDlgItem(box, 0xFFFF) : NULL;
-        if (box && textControl && IsWindowVisible(box)) {
-            ShownBox shown;
-            shown.text = WindowTextOf(textControl);
-            shown.caption = WindowTextOf(box);
-            shown.buttons = ButtonsOf(box);
-            shown.icon = IconOf(box);
-            EnterCriticalSection(&self->lock_);
-            size_t index = self->boxes_.size();
-            self->boxes_.push_back(shown);
-            LeaveCriticalSection(&self->lock_);
-            int answer = IDOK;
-            if (index < self->steps_.size()) {
-                if (self->steps_[index].before)
-                    self->steps_[index].before();
-                answer = self->steps_[index].answer;
-            } else if (!self->steps_.empty()) {
-                answer = self->steps_.back().answer;
-            }
-            PostMessageA(box, WM_COMMAND, answer, 0);
-            // Wait for this box to go, so that it is not taken for the next one.
-            for (int i = 0; i < 500 && IsWindow(box) && !self->stop_; i++)
-                Sleep(10);
-        }
-        Sleep(20);
+    HWND box = anyCaption_ ? FindWindowA("#32770", NULL) : FindWindowA("#32770", caption_.c_str());
+    // A box needs its text control before it can be read and answered.
+    HWND textControl = box ? GetDlgItem(box, 0xFFFF) : NULL;
+    if (!box || !textControl || !IsWindowVisible(box))
+        return;
+    ShownBox shown;
+    shown.text = WindowTextOf(textControl);
+    shown.caption = WindowTextOf(box);
+    shown.buttons = ButtonsOf(box);
+    shown.icon = IconOf(box);
+    EnterCriticalSection(&lock_);
+    size_t index = boxes_.size();
+    boxes_.push_back(shown);
+    LeaveCriticalSection(&lock_);
+    int answer = IDOK;
+    if (index < steps_.size()) {
+        if (steps_[index].before)
+            steps_[index].before();
+        answer = steps_[index].answer;
+    } else if (!steps_.empty()) {
+        answer = steps_.back().answer;
     }
-    return 0;
+    PostMessageA(box, WM_COMMAND, answer, 0);
+    // Wait for this box to go, so that it is not taken for the next one.
+    for (int i = 0; i < 500 && IsWindow(box) && !watcher_.Stopping(); i++)
+        Sleep(10);
 }
 
 static std::vector<BoxStep> PressOnly(const std::vector<int>& answers)

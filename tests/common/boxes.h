@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "fixtures.h"
 
 // One message box as it was shown.
 struct ShownBox {
@@ -33,14 +34,13 @@ public:
     std::vector<ShownBox> Boxes(); // every box answered so far, in order
 
 private:
-    static DWORD WINAPI Run(void* self);
+    void Look(); // answers the box that is up, if any
     std::string caption_;
     bool anyCaption_;
     std::vector<BoxStep> steps_;
     std::vector<ShownBox> boxes_;
     CRITICAL_SECTION lock_;
-    volatile LONG stop_;
-    HANDLE thread_;
+    fixtures::Watcher watcher_;
 };
 
 // The same watcher for tests that only press buttons: box i gets answers[i].

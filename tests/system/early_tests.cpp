@@ -7,8 +7,8 @@ namespace {
 
 const char* const ARP_PREFIX = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-
-HWND MakeWindow(const std::string& title);
+// A top-level window of the test's thread; other processes read its title without messages.
+using fixtures::MakeWindow;
 
 class Early : public SystemTest {
 protected:
@@ -57,15 +57,8 @@ protected:
             tags.push_back(t.tag);
         return tags;
     }
-    std::vector<std::string> Lines(const std::string& path)
-    {
-        std::vector<std::string> lines;
-        std::string text = ReadBytes(path);
-        size_t start = 0;
-        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-            lines.push_back(text.substr(start, end - start));
-        return lines;
-    }
+    // The file's ended lines, without their CR LF.
+    std::vector<std::string> Lines(const std::string& path) { return fixtures::Split(ReadBytes(path), "\r\n", false); }
     // The uninstall ended in the first stage: the copy stays in the work folder, the entry stays.
     void ExpectEndedInFirstStage(const std::string& what)
     {
@@ -81,12 +74,6 @@ protected:
 
     std::string app_, start_, exe_, trace_, calls_, product_, caption_, arpKey_;
 };
-
-// A top-level window of the test's thread; other processes read its title without messages.
-HWND MakeWindow(const std::string& title)
-{
-    return CreateWindowExA(0, "STATIC", title.c_str(), WS_OVERLAPPED, 0, 0, 50, 50, NULL, NULL, GetModuleHandleA(NULL), NULL);
-}
 
 } // namespace
 
@@ -112,6 +99,7 @@ TEST_F(Early, CheckAnswersEndLookAgainOrGoOn)
         {8, 5, {IDCANCEL}, END},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.style, c.answers));
         std::string what = "row " + std::to_string(c.row) + ": style " + std::to_string(c.style);
         DeleteTree(Path("app"));
         DeleteTree(Path("trace.txt"));
@@ -153,10 +141,7 @@ TEST_F(Early, CheckKindsFindTheSignsOfTheTest)
     ASSERT_TRUE(holder.ok());
     // Known Wine difference: as root, Wine opens a read-only file for writing, so it does not
     // count as in use there; on Windows it does.
-    HANDLE probe = CreateFileA(readOnly.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    bool readOnlyOpens = probe != INVALID_HANDLE_VALUE;
-    if (probe != INVALID_HANDLE_VALUE)
-        CloseHandle(probe);
+    bool readOnlyOpens = fixtures::OpensForWriting(readOnly);
     ASSERT_TRUE(!readOnlyOpens || IsWine()) << "only Wine lets a read-only file be opened for writing";
     std::string mutexName = "UninstEarlyKinds_" + unique;
     HANDLE mutex = CreateMutexA(NULL, FALSE, mutexName.c_str());
@@ -186,6 +171,7 @@ TEST_F(Early, CheckKindsFindTheSignsOfTheTest)
     std::vector<std::string> records;
     std::vector<std::string> expected;
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.kind, c.name));
         std::string message = "row " + std::to_string(c.row);
         // Explicit keys keep the log's order (automatic B keys count down).
         records.push_back("B" + std::to_string(1000 + c.row) + "," + std::to_string(c.kind) + ",\"" + c.name + "\"," + message + ",4");
@@ -232,6 +218,7 @@ TEST_F(Early, LibraryCallsGoOnOrEnd)
          true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.records));
         std::string what = "row " + std::to_string(c.row);
         DeleteTree(Path("app"));
         DeleteTree(Path("trace.txt"));

@@ -116,6 +116,7 @@ TEST_F(ExitCodes, OneForEachEnd)
          nullptr, {}, false, NoBoxes, {CODE_DONE, CODE_CALL_REFUSED}, false, {"uninst.exe"}, {"early"}},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.end));
         std::string what = "row " + std::to_string(r.row) + " (" + r.end + ")";
         // A block of 3 GB fails only where the address space is 2 GB.
         if (r.smallAddressSpace && sizeof(void*) != 4) {

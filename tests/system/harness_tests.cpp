@@ -50,6 +50,7 @@ TEST_F(Harness, CopyWithTailAndLogText)
         {"", ""},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].logName));
         std::string copy = CopyUninst(Path("app"), "u" + std::to_string(i) + ".exe", rows[i].logName);
         ASSERT_FALSE(copy.empty()) << "row " << i;
         EXPECT_EQ(original + rows[i].tail, ReadBytes(copy)) << "row " << i << " log name " << rows[i].logName;

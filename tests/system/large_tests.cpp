@@ -99,22 +99,15 @@ public:
     explicit Probe(HWND dialog) : dialog_(dialog), activity_(Control(dialog, ACTIVITY))
     {
         InitializeCriticalSection(&lock_);
-        thread_ = CreateThread(NULL, 0, Run, this, 0, NULL);
+        lastAnswer_ = GetTickCount();
+        watcher_.Start([this] { Look(); }, PROBE_STEP);
     }
     ~Probe()
     {
         Stop();
         DeleteCriticalSection(&lock_);
     }
-    void Stop()
-    {
-        if (!thread_)
-            return;
-        InterlockedExchange(&stop_, 1);
-        WaitForSingleObject(thread_, WAIT_LONG);
-        CloseHandle(thread_);
-        thread_ = NULL;
-    }
+    void Stop() { watcher_.Stop(); }
     DWORD longestSilence = 0; // ms from one answer (or the start) to the next
     int probes = 0;
     int answered = 0;
@@ -122,52 +115,47 @@ public:
     std::vector<std::string> activity;
 
 private:
-    static DWORD WINAPI Run(void* self)
+    void Look()
     {
-        static_cast<Probe*>(self)->Loop();
-        return 0;
-    }
-    void Loop()
-    {
-        DWORD lastAnswer = GetTickCount();
-        while (!stop_) {
-            DWORD_PTR result = 0;
-            BOOL ok = SendMessageTimeoutA(dialog_, WM_NULL, 0, 0, SMTO_NORMAL, PROBE_TIMEOUT, &result);
-            DWORD now = GetTickCount();
-            EnterCriticalSection(&lock_);
-            probes++;
-            if (ok) {
-                answered++;
-                lastAnswer = now;
-            }
-            longestSilence = std::max(longestSilence, now - lastAnswer);
-            everHung = everHung || IsHungAppWindow(dialog_);
-            // The text a static control keeps is read without a message, so the line is seen
-            // even when the dialog does not answer.
-            wchar_t wide[1024];
-            int n = GetWindowTextW(activity_, wide, 1024);
-            std::string text(wide, wide + n);
-            if (activity.empty() || activity.back() != text)
-                activity.push_back(text);
-            LeaveCriticalSection(&lock_);
-            Sleep(PROBE_STEP);
+        DWORD_PTR result = 0;
+        BOOL ok = SendMessageTimeoutA(dialog_, WM_NULL, 0, 0, SMTO_NORMAL, PROBE_TIMEOUT, &result);
+        DWORD now = GetTickCount();
+        EnterCriticalSection(&lock_);
+        probes++;
+        if (ok) {
+            answered++;
+            lastAnswer_ = now;
         }
+        longestSilence = std::max(longestSilence, now - lastAnswer_);
+        everHung = everHung || IsHungAppWindow(dialog_);
+        // The text a static control keeps is read without a message, so the line is seen
+        // even when the dialog does not answer.
+        wchar_t wide[1024];
+        int n = GetWindowTextW(activity_, wide, 1024);
+        std::string text(wide, wide + n);
+        if (activity.empty() || activity.back() != text)
+            activity.push_back(text);
+        LeaveCriticalSection(&lock_);
     }
     HWND dialog_;
     HWND activity_;
     CRITICAL_SECTION lock_;
-    volatile LONG stop_ = 0;
-    HANDLE thread_ = NULL;
+    DWORD lastAnswer_;
+    fixtures::Watcher watcher_;
 };
 
 // The dialog is in the done layout: its single button ends it, and the run's processes with it.
-void EndAtTheDoneLayout(Process& p, HWND dialog)
+// Failures name the caller's line.
+void EndAtTheDoneLayout(Process& p, HWND dialog, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
     HWND done = Control(dialog, DONE);
-    EXPECT_TRUE(IsShown(done) && IsEnabledWindow(done)) << "not the done layout";
+    if (!IsShown(done) || !IsEnabledWindow(done))
+        ADD_FAILURE_AT(file, line) << "not the done layout";
     Click(done);
-    EXPECT_TRUE(WaitWindowGone(dialog, WAIT_LONG));
-    EXPECT_TRUE(p.WaitAll(WAIT_LONG));
+    if (!WaitWindowGone(dialog, WAIT_LONG))
+        ADD_FAILURE_AT(file, line) << "the dialog stays after its button";
+    if (!p.WaitAll(WAIT_LONG))
+        ADD_FAILURE_AT(file, line) << "the run's processes do not end";
 }
 
 } // namespace

@@ -9,13 +9,12 @@ namespace {
 const char* const UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char* const SHARED = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
-std::string Joined(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (const std::string& i : items)
-        text += (text.empty() ? "" : " | ") + i;
-    return "[" + text + "]";
-}
+// Each entry below root: a folder when it ends with a backslash, else a file; LayUtf8's in UTF-8.
+using fixtures::Lay;
+using fixtures::LayUtf8;
+
+// "[a | b | ...]", for comparing lists in one message.
+std::string Joined(const std::vector<std::string>& items) { return "[" + fixtures::Joined(items, " | ") + "]"; }
 
 std::string Replaced(std::string text, const std::string& mark, const std::string& by)
 {
@@ -45,12 +44,6 @@ protected:
         ASSERT_TRUE(p.Start("\"" + exe_ + "\" -s", app_, tempDir.empty() ? temp_ : tempDir)) << p.error;
         ASSERT_TRUE(p.WaitAll(WAIT_LONG)) << "the run did not end";
     }
-    // Makes each UTF-8 entry below root (a folder when it ends with a backslash).
-    void LayUtf8(const std::string& root, const std::vector<std::string>& entries)
-    {
-        for (const std::string& e : entries)
-            ASSERT_TRUE(MakeUtf8(Join(root, e))) << e;
-    }
     // The entry's name must reach the program with '?' in it, or the test would not test the fallback.
     void ExpectSubstituted(const std::string& folder, const std::string& name)
     {
@@ -58,15 +51,6 @@ protected:
         ASSERT_FALSE(shortName.empty()) << "no short name for " << name;
         ASSERT_NE(std::string::npos, AnsiNameOf(folder, shortName).find('?'))
             << "code page " << GetACP() << " shows " << name << " as " << AnsiNameOf(folder, shortName);
-    }
-    void Lay(const std::string& root, const std::vector<std::string>& entries)
-    {
-        for (const std::string& e : entries) {
-            if (e.back() == '\\')
-                ASSERT_TRUE(MakeFolders(Join(root, e.substr(0, e.size() - 1))));
-            else
-                ASSERT_TRUE(WriteText(Join(root, e), "x")) << e;
-        }
     }
     std::string app_, exe_;
 };
@@ -123,6 +107,7 @@ TEST_F(Removal, PatternFormsTakeTheirEntries)
     Install(records);
     RunSilently();
     for (int i = 0; i < count; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i + 1, rows[i].pattern));
         const Row& r = rows[i];
         EXPECT_EQ(Joined(Without(layout, r.goneByP)), Joined(ListTree(Path("p" + std::to_string(i + 1)))))
             << "row " << i + 1 << " P " << r.pattern;
@@ -268,7 +253,9 @@ TEST_F(Removal, ModesQuestionsAndRefusalsWithTheDialog)
         std::vector<std::string> items = ListItems(progress);
         return !items.empty() && items.back() == "Finished";
     }, WAIT_LONG)) << "the main phase did not end";
-    EXPECT_TRUE(WaitForBox(caption.c_str(), 300) == NULL) << "a third question came";
+    // A question would be up before the dialog's thread answers again.
+    ASSERT_TRUE(WaitIdle(dialog)) << "the dialog does not answer";
+    EXPECT_TRUE(WaitForBox(caption.c_str(), 0) == NULL) << "a third question came";
     EXPECT_EQ(Joined({Path("d\\x.txt"), Path("m0\\a.txt"), Path("m0\\sub\\b.txt")}), Joined(ListItems(Control(dialog, 1002))));
     PostCommand(dialog, 1000);
     ASSERT_TRUE(p.WaitAll(WAIT_LONG)) << "the run did not end";
@@ -339,6 +326,7 @@ TEST_F(Removal, ForeignNamesMatchPatternsAsFound)
     };
     std::vector<std::string> records;
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.pattern));
         std::string folder = Path("p" + std::to_string(r.row));
         LayUtf8(folder, layout);
         std::string pattern = Replaced(Replaced(r.pattern, "{F}", folder), "{S}", ShortNameOf(Join(folder, report)));
@@ -351,9 +339,11 @@ TEST_F(Removal, ForeignNamesMatchPatternsAsFound)
     ASSERT_EQ("x.t??t", AnsiNameOf(first, ShortNameOf(Join(first, odd))));
     Install(records);
     RunSilently();
-    for (const Row& r : rows)
+    for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.pattern));
         EXPECT_EQ(Joined(Without(layout, r.gone)), Joined(ListTreeUtf8(Path("p" + std::to_string(r.row)))))
             << "row " << r.row << " " << r.pattern;
+    }
 }
 
 // A protected folder reached through its short name is still refused: the test's temp folder,
@@ -377,6 +367,7 @@ TEST_F(Removal, ProtectedFolderThroughItsShortNameIsRefused)
         {4, "{T}\\{S}\\*.*", false},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.pattern));
         std::string tree = Path("t" + std::to_string(r.row));
         LayUtf8(tree, {"plain.txt", tempName + "\\marker.txt"});
         ASSERT_TRUE(WriteText(Path("control" + std::to_string(r.row) + ".txt"), "x"));

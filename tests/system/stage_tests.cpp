@@ -235,6 +235,7 @@ TEST_F(Stages, FilesOfTheirNamesAreNeverWrittenInto)
         /*3*/ {"guninst.bat", true},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].name, rows[i].held));
         Row& r = rows[i];
         std::string where = "row " + std::to_string(i) + " (" + r.name + (r.held ? ", held)" : ")");
         DeleteTree(Path("app"));

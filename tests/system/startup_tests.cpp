@@ -32,6 +32,7 @@ TEST_F(StartUp, SecondStartOfTheSameFileEndsAtOnce)
     };
     rows[1].text = "Can't open uninstal log file " + Quoted(exe) + rows[1].arguments + "!";
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].arguments));
         Process first;
         ASSERT_TRUE(Start(first, Quoted(exe) + rows[i].arguments, Path("app"))) << "row " << i;
         HWND box = WaitForBox(rows[i].caption.c_str(), WAIT_LONG, first.Pid());
@@ -119,6 +120,7 @@ TEST_F(StartUp, LogLocation)
         {std::string("x.ini") + '\0', " -s \"C:\\No Such\\given.ini\"", "C:\\No Such\\given.ini"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].tail, rows[i].arguments));
         std::string folder = "row" + std::to_string(i);
         std::string exe = CopyUninstWithTail(Path(folder), "uninst.exe", rows[i].tail);
         ASSERT_FALSE(exe.empty()) << "row " << i;
@@ -147,6 +149,7 @@ TEST_F(StartUp, LogPathLength)
         {" \"" + fits + "q\"", "Can't open uninstal log file " + Quoted(exe) + " \"" + fits + "q\"!"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].arguments));
         Process p;
         ASSERT_TRUE(Start(p, Quoted(exe) + rows[i].arguments, Path("app"))) << "row " << i;
         HWND box = WaitForBox("", WAIT_LONG, p.Pid());

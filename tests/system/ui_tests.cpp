@@ -82,11 +82,13 @@ protected:
 
     // Posts a selection change to the progress list behind whatever was posted before and waits
     // for it: everything posted earlier to the dialog's thread has then been handled.
-    void Flush(HWND dialog, int line)
+    // A dialog that does not respond fails at the caller's line.
+    void Flush(HWND dialog, int line, const char* file = __builtin_FILE(), int at = __builtin_LINE())
     {
         HWND progress = Control(dialog, PROGRESS_LIST);
         PostMessageA(progress, LB_SETCURSEL, line, 0);
-        EXPECT_TRUE(WaitUntil([&] { return ListSelection(progress) == line; })) << "the dialog does not respond";
+        if (!WaitUntil([&] { return ListSelection(progress) == line; }))
+            ADD_FAILURE_AT(file, at) << "the dialog does not respond";
     }
 
     // Esc and the close box, each followed by two rounds through the queue: the dialog stays.
@@ -227,7 +229,9 @@ TEST_F(Dialog, LeftoverLayoutAndDeletion)
             ASSERT_TRUE(AnswerBox(box, answer));
         }
         ASSERT_TRUE(WaitListCount(list, 0, WAIT_LONG));
-        EXPECT_TRUE(WaitForBox(caption_.c_str(), 500) == NULL) << "a third question came";
+        // A question would be up before the dialog's thread answers again.
+        ASSERT_TRUE(WaitIdle(dialog)) << "the dialog does not answer";
+        EXPECT_TRUE(WaitForBox(caption_.c_str(), 0) == NULL) << "a third question came";
     }
     EXPECT_TRUE(Exists(held)) << "No keeps the file";
     EXPECT_FALSE(Exists(other));
@@ -294,7 +298,8 @@ TEST_F(Dialog, ForeignNamesAreListedByShortNamesAndDeleted)
 
     Click(Control(dialog, DELETE_ALL));
     ASSERT_TRUE(WaitListCount(list, 0, WAIT_LONG));
-    EXPECT_TRUE(WaitForBox(caption_.c_str(), 300) == NULL) << "a deletion failed";
+    ASSERT_TRUE(WaitIdle(dialog)) << "the dialog does not answer"; // a failed deletion's question is up by then
+    EXPECT_TRUE(WaitForBox(caption_.c_str(), 0) == NULL) << "a deletion failed";
     EXPECT_FALSE(ExistsUtf8(tree)) << "every emptied folder goes, up to the test's own";
     EXPECT_TRUE(Exists(dir_));
     Click(Control(dialog, CLOSE));
@@ -371,6 +376,7 @@ TEST_F(Dialog, VisualStylesAndDpiLayout)
     // side-by-side assembly.
     std::string assembly = std::string(sizeof(void*) == 8 ? "amd64" : "x86") + "_microsoft.windows.common-controls_6595b64144ccf1df_6.";
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.id, r.className));
         std::string id = std::to_string(r.id);
         std::vector<std::string> cls = facts["class " + id];
         ASSERT_EQ(4u, cls.size()) << "row " << r.row << ": control " << id << ": " << ::testing::PrintToString(cls);

@@ -24,18 +24,13 @@ class WindowWatch {
 public:
     explicit WindowWatch(const std::string& folder) : folder_(folder + "\\")
     {
-        thread_ = CreateThread(NULL, 0, Run, this, 0, NULL);
+        watcher_.Start([this] { Look(); }, POLL_STEP);
     }
     ~WindowWatch() { Stop(); }
     void Stop()
     {
-        if (!thread_)
-            return;
-        InterlockedExchange(&stop_, 1);
-        WaitForSingleObject(thread_, WAIT_LONG);
-        CloseHandle(thread_);
-        thread_ = NULL;
-        Look(); // a last look, so that a window of the run's last moment is not missed
+        if (watcher_.Stop())
+            Look(); // a last look, so that a window of the run's last moment is not missed
     }
     std::vector<std::string> Seen()
     {
@@ -44,15 +39,6 @@ public:
     }
 
 private:
-    static DWORD WINAPI Run(void* self)
-    {
-        WindowWatch* w = (WindowWatch*)self;
-        while (!InterlockedCompareExchange(&w->stop_, 0, 0)) {
-            w->Look();
-            Sleep(POLL_STEP);
-        }
-        return 0;
-    }
     static BOOL CALLBACK Each(HWND window, LPARAM self)
     {
         if (!IsWindowVisible(window))
@@ -84,9 +70,8 @@ private:
     void Look() { EnumWindows(Each, (LPARAM)this); }
 
     std::string folder_;
-    HANDLE thread_ = NULL;
-    volatile LONG stop_ = 0;
     std::set<std::string> seen_;
+    fixtures::Watcher watcher_;
 };
 
 // The paths of one installation: the program and its log in app, its files in app\data.
@@ -106,20 +91,7 @@ struct Holders {
     }
 };
 
-// The pieces between separators; a separator at the very end makes no empty last piece.
-std::vector<std::string> Split(const std::string& text, const std::string& separator)
-{
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(separator, at);
-        if (end == std::string::npos)
-            end = text.size();
-        out.push_back(text.substr(at, end - at));
-        at = end + separator.size();
-    }
-    return out;
-}
+using fixtures::Split; // the pieces between separators
 
 // The restart list's entries ("\??\path" and the empty target), as the system keeps them.
 std::vector<std::string> PendingDeletions()
@@ -409,6 +381,7 @@ TEST_F(Unattended, EachAnswerAndCodeWithoutAWindow)
          HoldMutexForASecond, CODE_DONE, true, none, [](const Installation&) { return std::vector<std::string>{End(CODE_DONE)}; }},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.what, r.switches));
         std::string what = "row " + std::to_string(r.row) + " (" + r.what + ")";
         Installation s = Install("row" + std::to_string(r.row), 3, r.logName);
         ASSERT_FALSE(s.exe.empty()) << what;
@@ -479,6 +452,7 @@ TEST_F(Unattended, TheStartedProcessEndsWithTheWholeRun)
     };
     std::string testlib = TestBin("testlib.dll");
     for (const WaitRow& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.switches));
         std::string what = "row " + std::to_string(r.row) + " (" + r.switches + ")";
         Installation s = Install("wait" + std::to_string(r.row), FILES);
         std::vector<std::string> records = {"U60000," + s.data + ",1", "P64000," + s.log + ",0", "U64999," + s.app + ",1"};
@@ -519,6 +493,7 @@ TEST_F(Unattended, SecondStartWhileOneRuns)
     struct Second { int row; const char* switches; DWORD code; } rows[] = {
         {1, "-u", CODE_ALREADY_RUNNING}, {2, "-s -w", CODE_ALREADY_RUNNING}, {3, "-w", CODE_ALREADY_RUNNING}, {4, "-s", CODE_DONE}};
     for (const Second& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.switches));
         WindowWatch watch(dir_);
         Process second;
         ASSERT_TRUE(Start(second, "\"" + s.exe + "\" " + r.switches, s.app)) << "row " << r.row << ": " << second.error;
@@ -551,6 +526,7 @@ TEST_F(Unattended, ReportAppendsAndNeverStopsTheRun)
     ASSERT_TRUE(hold.ok());
     int runs = 0;
     for (const ReportRow& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.what, r.switches));
         std::string what = "row " + std::to_string(r.row) + " (" + r.what + ")";
         Installation s = Install("report" + std::to_string(r.row));
         ASSERT_TRUE(WriteLogOf(s, Unattended::Whole(s))) << what;

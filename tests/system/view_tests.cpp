@@ -168,6 +168,7 @@ TEST_F(Views, RootsAndSharedCountsActInTheirView)
         {7, "J2 Add/Remove Programs entry", legacy, 0, plainIs64, plainIs32},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.what, r.path, r.value));
         for (REGSAM view : {VIEW_64, VIEW_32}) {
             bool expectGone = view == VIEW_64 ? r.gone64 : r.gone32;
             bool there = r.value ? ViewValue(view, r.path, r.value) != -1 : ViewHasKey(view, r.path);
@@ -187,6 +188,7 @@ TEST_F(Views, RootsAndSharedCountsActInTheirView)
         {9, "K without", k32, plainIs64 ? 1 : 2, plainIs32 ? 1 : 2},
     };
     for (const Count& c : counts) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.what, c.name));
         EXPECT_EQ(c.in64, ViewValue(VIEW_64, SHARED, c.name)) << "row " << c.row << ": " << c.what << ", 64-bit view (" << ArrangementName(arrangement) << ")";
         EXPECT_EQ(c.in32, ViewValue(VIEW_32, SHARED, c.name)) << "row " << c.row << ": " << c.what << ", 32-bit view (" << ArrangementName(arrangement) << ")";
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "boxes.h"
+#include "fixtures.h"
 #include "common/common.h"
 #include "startup/startup.h"
 
@@ -10,24 +11,7 @@ const char CANARY = 0x5A;
 
 std::string Repeat(char c, int n) { return std::string(n, c); }
 
-// A folder of its own under C:\utest, emptied and recreated.
-std::string FreshFolder(const char* name)
-{
-    std::string folder = std::string("C:\\utest\\") + name;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string item = folder + "\\" + found.cFileName;
-            SetFileAttributesA(item.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(item.c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    CreateDirectoryA("C:\\utest", NULL);
-    CreateDirectoryA(folder.c_str(), NULL);
-    return folder;
-}
+using fixtures::FreshFolder; // a folder of its own under C:\utest, emptied and made again
 } // namespace
 
 TEST(JoinPath, Table)
@@ -43,6 +27,7 @@ TEST(JoinPath, Table)
         {"C:\\App", "", "C:\\App\\"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].folder, rows[i].name));
         char out[512];
         char* result = JoinPath(out, sizeof out, rows[i].folder, rows[i].name);
         EXPECT_EQ(out, result) << "row " << i;
@@ -61,6 +46,7 @@ TEST(JoinPath, BufferBound)
         {Repeat('f', SIZE), "x", false},                      // the folder alone is too long
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].folder, rows[i].name));
         char out[SIZE + 1];
         memset(out, 'q', sizeof out);
         out[SIZE] = CANARY;
@@ -83,6 +69,7 @@ TEST(FileNameOf, Table)
         {"C:/Dir/a.txt", "C:/Dir/a.txt"}, // the forward slash is no separator
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].path));
         char out[512] = "garbage";
         FileNameOf(rows[i].path, out, sizeof out);
         EXPECT_STREQ(rows[i].expected, out) << "row " << i << ": " << rows[i].path;
@@ -98,6 +85,7 @@ TEST(FileNameOf, BufferBound)
         {Repeat('a', 3000), false},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].name));
         char out[SIZE + 1];
         memset(out, 'q', sizeof out);
         out[SIZE] = CANARY;
@@ -120,6 +108,7 @@ TEST(StripLastComponent, Table)
         {"\\\\a", "\\"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].path));
         char buffer[512];
         strcpy(buffer, rows[i].path);
         StripLastComponent(buffer);
@@ -137,8 +126,10 @@ TEST(SameText, Table)
         {"Uninstal.INI", "uninstal.ini", 1},
         {"a/b", "a\\b", 0},
     };
-    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++)
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].a, rows[i].b));
         EXPECT_EQ(rows[i].expected, SameText(rows[i].a, rows[i].b)) << "row " << i << ": " << rows[i].a << " / " << rows[i].b;
+    }
 }
 
 TEST(StartsWithText, Table)
@@ -152,9 +143,11 @@ TEST(StartsWithText, Table)
         {"anything", "", 1},
         {"HKEY_LOCAL_MACHINE\\Soft", "hkey_local_machine", 1},
     };
-    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++)
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].text, rows[i].prefix));
         EXPECT_EQ(rows[i].expected, StartsWithText(rows[i].text, rows[i].prefix))
             << "row " << i << ": \"" << rows[i].text << "\" / \"" << rows[i].prefix << "\"";
+    }
 }
 
 TEST(CopyText, BufferBound)
@@ -167,6 +160,7 @@ TEST(CopyText, BufferBound)
         {"", true},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].source));
         char out[SIZE + 1];
         memset(out, 'q', sizeof out);
         out[SIZE] = CANARY;
@@ -197,6 +191,7 @@ TEST(OpenForReading, SizeSharingAndMissingFile)
         {missing, false, 1, false, 1, -1},    // a missing file: no handle, size untouched, nothing created
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].path, rows[i].sizeIn));
         DeleteFileA(rows[i].path.c_str());
         if (rows[i].prepare)
             write(rows[i].path, "hello");
@@ -228,6 +223,7 @@ TEST(ReadOrShowError, ShortReadShowsTheErrorAndGoesOn)
     strcpy(g_caption, "ReadOrShowError test caption");
     struct Row { DWORD count; bool box; } rows[] = {{3, false}, {4, true}};
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].count));
         BoxAnswerer answerer("ReadOrShowError test caption", {IDOK});
         DWORD size = 1;
         HANDLE file = OpenForReading(path.c_str(), &size);
@@ -261,6 +257,7 @@ TEST(ZeroBytes, ClearsExactlyCount)
 {
     struct Row { DWORD count; const char* expected; } rows[] = {{0, "abcdef"}, {3, "\0\0\0def"}, {6, "\0\0\0\0\0\0"}};
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].count));
         char buffer[7] = "abcdef";
         ZeroBytes(buffer, rows[i].count);
         EXPECT_EQ(std::string(rows[i].expected, 6), std::string(buffer, 6)) << "row " << i;

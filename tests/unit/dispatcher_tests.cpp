@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "fixtures.h"
 #include "actions/actions.h"
 #include "log/log.h"
 #include "ui/ui.h"
@@ -105,6 +106,7 @@ TEST_F(DispatcherTest, PhasesCursorAndMilestones)
         {{{-5, "A"}, {3000, "A"}, {3002, "A"}, {20000, "A"}, {30000, "A"}, {30002, "A"}}, {}, 3, {}, 6},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].list));
         Row& row = rows[i];
         SendMessageA(list_, LB_RESETCONTENT, 0, 0);
         UseList(row.list);
@@ -166,33 +168,21 @@ TEST_F(DispatcherTest, NoListAtAll)
 // which appends its last argument; lower-case e and other letters start nothing.
 TEST_F(DispatcherTest, DispatchesByTheRecordsLetterInOrder)
 {
-    char bin[MAX_PATH] = "";
-    DWORD n = GetEnvironmentVariableA("UNINST_TESTBIN", bin, sizeof bin);
-    if (n == 0 || n >= sizeof bin)
+    std::string bin = fixtures::Env("UNINST_TESTBIN");
+    if (bin.empty())
         GTEST_SKIP() << "UNINST_TESTBIN is not set";
     std::string folder = "C:\\utest\\dispatcher_order";
     std::string trace = folder + "\\trace.txt";
-    CreateDirectoryA("C:\\utest", NULL);
-    DeleteFileA(trace.c_str());
-    RemoveDirectoryA(folder.c_str());
-    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL));
-    std::string program = std::string("\"") + bin + "\\trace.exe\" " + trace + " ";
+    ASSERT_TRUE(fixtures::MakeFreshFolder(folder)) << folder;
+    std::string program = "\"" + bin + "\\trace.exe\" " + trace + " ";
     std::vector<std::string> records = {"E" + program + "one", "e" + program + "lower", "E" + program + "two",
                                         "X" + program + "other", "E" + program + "three"};
     UseList({{1001, records[0].c_str()}, {2000, records[1].c_str()}, {3001, records[2].c_str()},
              {3500, records[3].c_str()}, {16000, records[4].c_str()}});
     auto tags = [&] {
         Lines out;
-        HANDLE f = CreateFileA(trace.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-        if (f == INVALID_HANDLE_VALUE)
-            return out;
-        char buffer[8192];
-        DWORD got = 0;
-        ReadFile(f, buffer, sizeof buffer, &got, NULL);
-        CloseHandle(f);
-        std::string text(buffer, got);
-        for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-            std::string command = text.substr(start, text.find('\t', start) - start);
+        for (const std::string& line : fixtures::Split(fixtures::ReadFileText(trace), "\r\n", false)) {
+            std::string command = line.substr(0, line.find('\t'));
             out.push_back(command.substr(command.find_last_of(' ') + 1));
         }
         return out;

@@ -85,6 +85,7 @@ TEST(EarlyLaunch, CommandLines)
         {11, "", {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.commandLine));
         DeleteFileA(f.traces.c_str());
         {
             CurrentRecord record("E" + c.commandLine);
@@ -149,6 +150,7 @@ TEST(EarlyLaunch, CommandLineLength)
          {ShortPath(f.traceInLong) + " " + f.traces + " " + std::string(511 - f.traceInLong.size() - 4 - f.traces.size(), 'q') + "\t" + here}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.commandLine));
         DeleteFileA(f.traces.c_str());
         {
             CurrentRecord record("E" + c.commandLine);

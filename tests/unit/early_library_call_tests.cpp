@@ -89,6 +89,7 @@ TEST(EarlyLibraryCall, CallsThatGoOn)
         {30, "C" + f.folder + "\\" + std::string(600, 'l') + ".dll,Record0,0", "0", {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.record, c.result));
         f.Reset(c.result);
         {
             CurrentRecord record(c.record);
@@ -117,6 +118,7 @@ TEST(EarlyLibraryCallDeathTest, ZeroResultOfCEnds)
         {2, "C" + L + ",Record3,3,a,\"b,c\",d", "0", {"load", "Record3\ta\t\"b,c\"\td", "unload"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.record, c.result));
         f.Reset(c.result);
         EXPECT_EXIT(
             {

@@ -24,11 +24,7 @@ std::string UniqueCaption(int row)
 }
 
 // A hidden top-level window of this thread with the title; the box's message loop serves it.
-HWND MakeWindow(const std::string& title)
-{
-    return CreateWindowExA(0, "STATIC", title.c_str(), WS_OVERLAPPED, 0, 0, 50, 50, NULL, NULL,
-                           GetModuleHandleA(NULL), NULL);
-}
+using fixtures::MakeWindow;
 
 std::string Record(int kind, const std::string& name, const std::string& message, int style)
 {
@@ -208,14 +204,7 @@ std::string Lower(std::string s)
 }
 
 // Known Wine difference: running as root, Wine opens a read-only file for writing.
-bool ReadOnlyFileOpensForWriting(const std::string& path)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(file);
-    return true;
-}
+using fixtures::OpensForWriting;
 
 } // namespace
 
@@ -226,7 +215,7 @@ TEST(EarlyRunningCheck, DetectionKinds)
     Fixture f;
     ASSERT_TRUE(f.held != INVALID_HANDLE_VALUE && f.mutex && f.window);
     std::string fragment = f.title.substr(6, 12); // "Editor Windo"
-    bool readOnlyOpens = IsWine() && ReadOnlyFileOpensForWriting(f.readOnlyFile);
+    bool readOnlyOpens = IsWine() && OpensForWriting(f.readOnlyFile);
     struct Case {
         int row;
         int kind;
@@ -239,7 +228,7 @@ TEST(EarlyRunningCheck, DetectionKinds)
         {4, 0, f.folder + "\\missing.dat", false},
         {5, 0, f.subFolder, true},                     // a folder cannot be opened as a file
         {6, 0, f.folder + "\\clo*.dat", true},         // a pattern is found but cannot be opened
-        {7, 0, f.readOnlyFile, !readOnlyOpens},        // see ReadOnlyFileOpensForWriting
+        {7, 0, f.readOnlyFile, !readOnlyOpens},        // see OpensForWriting
         {8, 1, f.mutexName, true},
         {9, 1, f.mutexName + "_other", false},
         {10, 2, f.title, true},
@@ -256,6 +245,7 @@ TEST(EarlyRunningCheck, DetectionKinds)
         {21, 65538, f.title, true},                    // and 65538 is kind 2
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.kind, c.name));
         std::string caption = UniqueCaption(c.row);
         ScriptedBoxes boxes(caption, {{IDNO, nullptr}});
         {
@@ -285,6 +275,7 @@ TEST(EarlyRunningCheck, MessageText)
         {5, "||#a|b#", "|\na|b#"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.field));
         std::string caption = UniqueCaption(c.row);
         ScriptedBoxes boxes(caption, {{IDIGNORE, nullptr}});
         {
@@ -332,6 +323,7 @@ TEST(EarlyRunningCheck, FieldsBeyondTheirBuffers)
         {10, "1," + mutex.name + ",Running,0" + std::string(255, '0'), false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.fields));
         std::string caption = UniqueCaption(c.row);
         ScriptedBoxes boxes(caption, {{IDIGNORE, nullptr}});
         {
@@ -374,8 +366,10 @@ TEST(EarlyRunningCheck, WindowTitleContainsFragment)
         {9, longWindow, "needle", TRUE},   // beyond the 510 characters read
         {10, longWindow, std::string(511, 'a'), TRUE},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fixtures::RowTrace(c.row, c.name));
         EXPECT_EQ(c.result, WindowTitleContains(c.window, (LPARAM)c.name.c_str())) << "row " << c.row << ": '" << c.name.substr(0, 40) << "'";
+    }
     DestroyWindow(window);
     DestroyWindow(longWindow);
 }

@@ -4,31 +4,30 @@
 #include <string>
 #include <vector>
 #include "boxes.h"
+#include "current_record.h"
 #include "fixtures.h"
 #include "actions/actions.h"
 
 namespace early {
 
-// Points g_currentAction at a private entry holding the record (letter first) until it goes.
-class CurrentRecord {
+const int EARLY_KEY = 5001; // a key of the early phase
+
+// The record as the current entry of the early phase until it goes.
+class CurrentRecord : public fixtures::CurrentRecord {
 public:
-    explicit CurrentRecord(const std::string& record);
-    ~CurrentRecord();
-private:
-    std::vector<char> text_;
-    ActionEntry entry_;
+    explicit CurrentRecord(const std::string& record) : fixtures::CurrentRecord(record, EARLY_KEY) {}
 };
 
-std::string Env(const char* name);
+using fixtures::Env;
 std::string TestBin(const std::string& name);       // UNINST_TESTBIN\name
-std::string TestName();                             // <suite>_<test>, safe in paths, names and titles
-// C:\utest\<name>, deleted with everything in it and made again; no trailing backslash.
-std::string FreshFolder(const std::string& name);
+using fixtures::TestName;                           // <suite>_<test>, safe in paths, names and titles
+using fixtures::FreshFolder;                        // C:\utest\<name>, emptied and made again
 using fixtures::DeleteTree;
 using fixtures::WriteFileText;
 using fixtures::ReadFileText;
 std::vector<std::string> ReadLines(const std::string& path); // without their CR LF
-bool IsWine();
-std::string Join(const std::vector<std::string>& lines); // "[a][b]...", for comparing lists in one message
+using fixtures::IsWine;
+// "[a][b]...", for comparing lists in one message.
+inline std::string Join(const std::vector<std::string>& lines) { return fixtures::Joined(lines, "", "[", "]"); }
 
 } // namespace early

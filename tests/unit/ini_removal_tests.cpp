@@ -53,6 +53,7 @@ TEST(RemoveIniEntry, KeysSectionsAndRecordsThatChangeNothing)
     int row = 0;
     for (const Row& r : rows) {
         row++;
+        SCOPED_TRACE(fixtures::RowTrace(row, r.fields));
         std::string folder = FreshFolder();
         std::string file = folder + "\\app.ini";
         HANDLE f = CreateFileA(file.c_str(), GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);

@@ -1,5 +1,6 @@
 // Record fields: cutting fields, numbers, quotes and line breaks.
 #include <gtest/gtest.h>
+#include "fixtures.h"
 #include <string>
 #include <cstring>
 #include "log/log.h"
@@ -33,6 +34,7 @@ TEST(GetField, Table)
         {"abcdefgh", 3, 8, 0, ""},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].text, rows[i].n, rows[i].size));
         const Row& r = rows[i];
         std::string buffer(r.size + 1, 'Q');
         buffer[r.size] = '#'; // canary right after the caller's buffer
@@ -56,8 +58,10 @@ TEST(ParseInt, Table)
         {"4294967296", 0},
         {"4294967306", 10},
     };
-    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++)
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].text));
         EXPECT_EQ(rows[i].expected, ParseInt(rows[i].text)) << "row " << i << ": [" << rows[i].text << "]";
+    }
 }
 
 TEST(Unquote, Table)
@@ -67,6 +71,7 @@ TEST(Unquote, Table)
         {"\"", "\""}, {"\"\"", ""}, {"", ""}, {"\"\"\"\"", "\"\""}, {"x", "x"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].text));
         char text[64];
         strcpy(text, rows[i].text);
         Unquote(text);
@@ -81,6 +86,7 @@ TEST(ExpandLineBreaks, Table)
         {"end|", "end|"}, {"", ""}, {"|##", "\n#"}, {"#|", "#|"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].text));
         char text[64];
         strcpy(text, rows[i].text);
         ExpandLineBreaks(text);
@@ -98,8 +104,10 @@ TEST(RegistryRootNumber, Table)
         {"-190", 66}, {"-1", NO_REGISTRY_ROOT},
         {"066", 66},
     };
-    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++)
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].field));
         EXPECT_EQ(rows[i].expected, RegistryRootNumber(rows[i].field)) << "row " << i << ": [" << rows[i].field << "]";
+    }
 }
 
 TEST(SharedCountIn64BitView, Table)
@@ -111,8 +119,10 @@ TEST(SharedCountIn64BitView, Table)
         {"\"C:\\a,b.dll\",64", 1}, {"\"C:\\a,64", 0},  // an open quote takes every comma after it
         {"64", 0},                                      // a missing field reads as the whole text: no path named 64 is meant
     };
-    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++)
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].fields));
         EXPECT_EQ(rows[i].expected, SharedCountIn64BitView(rows[i].fields)) << "row " << i << ": [" << rows[i].fields << "]";
+    }
 }
 
 TEST(UninstallKeyOf, Table)
@@ -141,6 +151,7 @@ TEST(UninstallKeyOf, Table)
         {"J2," + U + "\\" + std::string(600, 'x') + ",", 0, "", 0}, // does not fit the copy
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].record));
         const Row& r = rows[i];
         char keyPath[512] = "untouched";
         int view64 = -1;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include "boxes.h"
+#include "fixtures.h"
 #include "common/common.h"
 #include "log/log.h"
 #include "startup/startup.h"
@@ -17,36 +18,11 @@ namespace {
 
 typedef std::vector<std::pair<int, std::string>> Pairs;
 
-void RemoveTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string path = folder + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
+using fixtures::DeleteTree;
 
 void WriteBytes(const std::string& path, const std::string& bytes)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, NULL);
-    CloseHandle(file);
-    ASSERT_EQ(bytes.size(), written);
+    ASSERT_TRUE(fixtures::WriteFileText(path, bytes)) << path;
 }
 
 // The state of a fresh process with the sets set up as stage control does before the reading.
@@ -91,9 +67,7 @@ protected:
     void SetUp() override
     {
         folder = std::string("C:\\utest\\log_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        CreateDirectoryA("C:\\utest", NULL);
-        RemoveTree(folder);
-        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), NULL)) << folder;
+        ASSERT_TRUE(fixtures::MakeFreshFolder(folder)) << folder;
         logPath = folder + "\\uninstal.ini";
         FreshLogState();
     }
@@ -103,7 +77,7 @@ protected:
         ReleaseRunTables();
         ResetLogState();
         g_logPath[0] = 0;
-        RemoveTree(folder);
+        DeleteTree(folder);
     }
 
     // Writes the log and reads it into fresh tables.
@@ -253,6 +227,7 @@ TEST_F(LogReader, LineRulesKeysAndDuplicates)
          {{40000, "Pz"}, {40000, "Py"}, {40000, "Px"}}, 3},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].what, rows[i].log));
         const Row& row = rows[i];
         Read(row.log);
         Pairs texts = Texts();
@@ -338,8 +313,10 @@ TEST_F(LogReader, TextLookup)
         {12, std::string(511, 'y')},  // one too long: cut for display
         {13, std::string(511, 'w')},  // far too long
     };
-    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++)
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].id));
         EXPECT_EQ(rows[i].expected, std::string(GetLogString(rows[i].id))) << "row " << i << " id " << rows[i].id;
+    }
     EXPECT_EQ(0, FindTextId(10));
     EXPECT_EQ(1, FindTextId(1000));
     EXPECT_EQ(NO_TEXT_SLOT, FindTextId(65536 + 10));
@@ -426,6 +403,7 @@ TEST_F(LogReader, BadKeyFields)
         {"far too many digits", "P" + std::string(40, '9') + ",v\n", {}, {}},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].what, rows[i].log));
         Read(rows[i].log);
         EXPECT_EQ(rows[i].texts, Texts()) << "row " << i << " (" << rows[i].what << ")\n" << Show(Texts());
         EXPECT_EQ(rows[i].actions, Actions()) << "row " << i << " (" << rows[i].what << ")\n" << Show(Actions());
@@ -446,6 +424,7 @@ TEST_F(LogReader, ZeroBytesInTheLog)
         {"zero in an unterminated last line", BYTES("A11,ok\nA12,a\0b"), {{11, "ok"}}, {}},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].what, rows[i].log));
         Read(rows[i].log);
         EXPECT_EQ(rows[i].texts, Texts()) << "row " << i << " (" << rows[i].what << ")\n" << Show(Texts());
         EXPECT_EQ(rows[i].actions, Actions()) << "row " << i << " (" << rows[i].what << ")\n" << Show(Actions());

@@ -84,13 +84,7 @@ std::string KeyFault(const SortedStringSet& set)
     return "";
 }
 
-std::string Join(const std::vector<std::string>& items)
-{
-    std::string out;
-    for (const auto& s : items)
-        out += (out.empty() ? "" : ", ") + s;
-    return out;
-}
+std::string Join(const std::vector<std::string>& items) { return fixtures::Joined(items, ", "); }
 
 } // namespace
 
@@ -115,6 +109,7 @@ TEST_P(StringSet, LocateAndInsert)
         {{"P", "PA"}, "p", 0, 0, 0, "P, PA"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].items, rows[i].s));
         TestSet t(GetParam());
         for (const char* s : rows[i].items)
             ASSERT_EQ(1, SetInsert(&t.set, s)) << "row " << i << " " << s;
@@ -153,6 +148,7 @@ TEST_P(StringSet, InsertionOrdersKeepTheSetSorted)
     for (int i = n - 1; i > 0; i--)
         std::swap(rows[2].order[i], rows[2].order[next() % (i + 1)]);
     for (size_t r = 0; r < 3; r++) {
+        SCOPED_TRACE(fixtures::RowTrace(r, rows[r].what));
         TestSet t(GetParam());
         for (int k : rows[r].order)
             ASSERT_EQ(1, SetInsert(&t.set, names[k].c_str())) << "row " << r << " (" << rows[r].what << ") " << names[k];
@@ -167,6 +163,7 @@ TEST_P(StringSet, InsertionOrdersKeepTheSetSorted)
     }
     // Small sets of every size, where the halving meets odd and even spans.
     for (int size = 1; size <= 40; size++) {
+        SCOPED_TRACE(fixtures::RowTrace(3, size));
         TestSet t(GetParam());
         std::vector<int> order;
         for (int i = 0; i < size; i++)
@@ -278,6 +275,7 @@ TEST(SortKeys, OrderAndEqualityAsCompareString)
     unsigned int seed = 4242;
     auto next = [&seed]() { seed = seed * 1103515245u + 12345u; return (seed >> 8) & 0xFFFFFF; };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.what, r.locale));
         std::vector<std::string> keys;
         std::vector<size_t> usable;
         for (size_t i = 0; i < corpus.size(); i++) {
@@ -358,6 +356,7 @@ TEST_F(GrowingTables, PoolHoldsEachPathOnce)
         {5, "c:\\app\\a.dll", 0, 0},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.path));
         char* before = StringPool.next;
         EXPECT_EQ(r.result, MarkProcessed(r.path)) << "row " << r.row << " " << r.path;
         EXPECT_EQ(r.growth, StringPool.next - before) << "row " << r.row << " " << r.path;
@@ -387,6 +386,7 @@ TEST_F(GrowingTables, PoolTakesFurtherBlocksAtItsEdges)
     };
     std::vector<char*> copies;
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.path));
         char* further = StringPool.further;
         ASSERT_EQ(1, MarkProcessed(r.path.c_str())) << "row " << r.row;
         ASSERT_EQ(r.newBlock, StringPool.further != further) << "row " << r.row << ": path of " << r.path.size();
@@ -403,6 +403,7 @@ TEST_F(GrowingTables, PoolTakesFurtherBlocksAtItsEdges)
     EXPECT_EQ(first + STRING_POOL_SIZE, copies[0] + 7) << "row 1 ends the first block exactly";
     EXPECT_EQ(first, StringPool.block) << "the first block never moves";
     for (size_t i = 0; i < copies.size(); i++) {
+        SCOPED_TRACE(fixtures::RowTrace(rows[i].row, rows[i].path));
         EXPECT_EQ(rows[i].path, std::string(copies[i])) << "row " << rows[i].row << " after the growth";
         std::string upper = rows[i].path;
         std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return (char)toupper((unsigned char)c); });
@@ -478,6 +479,7 @@ TEST(MoveBytes, OverlapsBothWays)
         {1, 0, 7, "aabcdefg"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].destination, rows[i].source, rows[i].n));
         char text[] = "abcdefgh";
         MoveBytes(text + rows[i].destination, text + rows[i].source, (DWORD)rows[i].n);
         EXPECT_STREQ(rows[i].expected, text) << "row " << i;
@@ -494,6 +496,7 @@ TEST(MoveBytes, WholePointersOverlapBothWays)
         {5, 0, 0, {0, 1, 2, 3, 4, 5, 6, 7}},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].destination, rows[i].source, rows[i].n));
         char* items[9];
         char marks[9];
         for (int k = 0; k < 9; k++)

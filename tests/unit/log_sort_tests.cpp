@@ -1,5 +1,6 @@
 // The action sort: its exact order for equal keys, its comparisons, its depth and signed keys.
 #include <gtest/gtest.h>
+#include "fixtures.h"
 #include <string>
 #include <vector>
 #include <algorithm>
@@ -61,6 +62,7 @@ TEST(SortActions, OrderOfEqualKeys)
          "20000b, 20000d, 30001e, 30001c, 30001a"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].before));
         Entries e(rows[i].before);
         Sort(e);
         EXPECT_EQ(rows[i].after, e.Show()) << "row " << i;
@@ -96,6 +98,7 @@ TEST(SortActions, SmallArrays)
         {{{INT_MAX, "a"}, {INT_MIN, "b"}, {0, "c"}}, "-2147483648b, 0c, 2147483647a", sizeof(ActionEntry)},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].before, rows[i].size));
         Entries e(rows[i].before);
         SortActions(e.entries.data(), (int)e.entries.size(), rows[i].size, CompareKeys);
         EXPECT_EQ(rows[i].after, e.Show()) << "row " << i;
@@ -109,6 +112,7 @@ TEST(CompareKeys, SignedThreeWay)
         {INT_MIN, INT_MAX, -1}, {INT_MAX, INT_MIN, 1}, {INT_MIN, 1, -1}, {-1, -1, 0},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].a, rows[i].b));
         ActionEntry a = {rows[i].a, nullptr};
         ActionEntry b = {rows[i].b, nullptr};
         EXPECT_EQ(rows[i].expected, CompareKeys(&a, &b))
@@ -148,6 +152,7 @@ TEST(SortActions, FullListsStayShallow)
     // About n log2 n comparisons; a bad pivot would take about n * n / 2.
     const long bound = 2L * n * 15;
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].what));
         std::vector<ActionEntry> entries;
         std::vector<std::string> tags(n);
         for (int k = 0; k < n; k++) {

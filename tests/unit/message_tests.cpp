@@ -1,5 +1,6 @@
 // Message boxes: formatting bounded by the arguments passed and by the buffer.
 #include <gtest/gtest.h>
+#include "fixtures.h"
 #include <string>
 #include "boxes.h"
 #include "common/common.h"
@@ -34,6 +35,7 @@ TEST(ShowMessage, KindsAndResults)
         {MSG_YESNO | 0x200, IDYES, IDYES}, // bits outside the low 8 and MSG_EXIT are ignored
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].kind, rows[i].press));
         BoxAnswerer answerer("Kinds test caption", {rows[i].press});
         EXPECT_EQ(rows[i].expected, ShowMessage(rows[i].kind, "kind %s", "x")) << "row " << i << " kind " << rows[i].kind;
         answerer.Stop();
@@ -57,6 +59,7 @@ TEST(ShowMessage, CutAt1023Characters)
         {"ab%s", exact.c_str(), "ab" + std::string(1021, 'e')},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].format, rows[i].argument));
         BoxAnswerer answerer("Cut test caption", {IDOK});
         ShowMessage(MSG_INFO, rows[i].format.c_str(), rows[i].argument);
         answerer.Stop();
@@ -86,6 +89,7 @@ TEST(FormatText, DirectivesBeyondTheArguments)
         {"", "a", nullptr, 1, ""},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].format, rows[i].a1, rows[i].a2, rows[i].count));
         const char* arguments[2] = {rows[i].a1, rows[i].a2};
         char out[64];
         int n = FormatText(out, sizeof out, rows[i].format, arguments, rows[i].count);
@@ -107,6 +111,7 @@ TEST(FormatText, BufferBound)
         {"0123456789abcd%%", nullptr, "0123456789abcd%"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].format, rows[i].argument));
         const char* arguments[1] = {rows[i].argument};
         char out[SIZE + 1];
         memset(out, 'q', sizeof out);

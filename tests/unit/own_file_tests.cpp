@@ -79,6 +79,7 @@ TEST(OwnFileSecurity, AccountOfTheRun)
         /*9 Administrators one too small*/ {user, TokenElevationTypeFull, adminSize - 1, 0, ""},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].tokenUser, rows[i].elevation, rows[i].size));
         Row& r = rows[i];
         std::vector<BYTE> tokenUser = SidFrom(r.tokenUser);
         ASSERT_FALSE(tokenUser.empty()) << "row " << i;
@@ -102,6 +103,7 @@ TEST(OwnFileSecurity, AccessListForEachAccount)
         {"S-1-5-21-1-2-3-4-5-6-7-8-9-10-11-12-13-14"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].account));
         std::vector<BYTE> account = SidFrom(rows[i].account);
         ASSERT_FALSE(account.empty()) << "row " << i;
         OwnFileSecurity security;
@@ -136,6 +138,7 @@ TEST(CreateOwnFile, NeverWritesIntoAFileThatWasThere)
     };
     std::string folder = early::FreshFolder("CreateOwnFile");
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].what));
         Row& r = rows[i];
         std::string where = "row " + std::to_string(i) + " (" + r.what + ")";
         std::string path = folder + "\\own" + std::to_string(i) + ".bin";
@@ -201,6 +204,7 @@ TEST(StageCopy, WrittenWholeAndHeldUntilTheStart)
     };
     std::string folder = early::FreshFolder("StageCopy");
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].what, rows[i].size));
         Row& r = rows[i];
         std::string where = "row " + std::to_string(i) + " (" + r.what + ")";
         std::string source = folder + "\\source" + std::to_string(i) + ".exe";

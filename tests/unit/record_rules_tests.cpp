@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include "actions/actions.h"
+#include "fixtures.h"
 
 TEST(SplitExtension, SplitsAtTheLastDotAndRefusesWhatDoesNotFit)
 {
@@ -32,6 +33,7 @@ TEST(SplitExtension, SplitsAtTheLastDotAndRefusesWhatDoesNotFit)
     int row = 0;
     for (const Row& r : rows) {
         row++;
+        SCOPED_TRACE(fixtures::RowTrace(row, r.name, r.baseSize, r.extensionSize));
         char base[64], extension[64];
         memset(base, 'B', sizeof base);
         memset(extension, 'E', sizeof extension);
@@ -165,6 +167,7 @@ TEST(IsRootFolder, DrivesSharesAndTheLongPathPrefix)
     int row = 0;
     for (const Row& r : rows) {
         row++;
+        SCOPED_TRACE(fixtures::RowTrace(row, r.folder));
         EXPECT_EQ(r.root, IsRootFolder(r.folder)) << "row " << row << ": " << r.folder;
     }
 }
@@ -175,8 +178,10 @@ TEST(Phases, KeysLettersAndMilestones)
     EXPECT_TRUE(IsEarlyKey(PHASE_BOUNDARY - 1));
     EXPECT_FALSE(IsEarlyKey(PHASE_BOUNDARY));
     const char* early = "BCDE";
-    for (const char* letter = "ABCDEJKMPUZb"; *letter; letter++)
+    for (const char* letter = "ABCDEJKMPUZb"; *letter; letter++) {
+        SCOPED_TRACE(std::string("letter ") + *letter);
         EXPECT_EQ(strchr(early, *letter) != 0, EarlyLetter(*letter) != 0) << "letter " << *letter;
+    }
 
     struct Row {
         int key;

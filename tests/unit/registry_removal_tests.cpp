@@ -110,6 +110,7 @@ TEST(RemoveRegistryEntry, ValuesDefaultValuesTreesAndRefusedRecords)
     int row = 0;
     for (const Row& r : rows) {
         row++;
+        SCOPED_TRACE(fixtures::RowTrace(row, r.record));
         MappedRoots roots;
         ASSERT_TRUE(roots.ok());
         for (int i = 0; i < 4; i++) {
@@ -198,6 +199,7 @@ TEST(RemoveUninstallEntries, DeletesOnlyTheNamedEntriesBelowTheUninstallKey)
     int row = 0;
     for (const Row& r : rows) {
         row++;
+        SCOPED_TRACE(fixtures::RowTrace(row, r.line));
         for (int terminated = 0; terminated < 2; terminated++) {
             MappedRoots roots;
             ASSERT_TRUE(roots.ok());

@@ -82,6 +82,7 @@ TEST(RemoveFiles, PatternFormsTakeTheirEntries)
     int row = 0;
     for (const Row& r : rows) {
         row++;
+        SCOPED_TRACE(fixtures::RowTrace(row, r.pattern));
         for (int u = 0; u < 2; u++) {
             std::string root = FreshFolder();
             std::string app = root + "\\app";
@@ -134,6 +135,7 @@ TEST(RemoveFiles, ModesDecideDeletionListingAndDescent)
     int row = 0;
     for (const Row& r : rows) {
         row++;
+        SCOPED_TRACE(fixtures::RowTrace(row, r.record));
         std::string root = FreshFolder();
         std::string app = root + "\\app";
         Lay(root, layout);
@@ -231,6 +233,7 @@ TEST(RemoveFiles, LongPatternsAndFieldsAreRefusedWhole)
     int row = 0;
     for (const Row& r : rows) {
         row++;
+        SCOPED_TRACE(fixtures::RowTrace(row, r.name, r.modeLength));
         for (const char* letter : {"P", "U"}) {
             std::string root = FreshFolder();
             Lay(root, {"app\\a.txt"});
@@ -342,6 +345,7 @@ TEST(RemoveFiles, FurtherBlockThatCannotBeHadEndsTheRun)
         {2, "set block", true, false},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.what));
         std::string caption = "growth failure " + std::to_string(r.row);
         std::string root = FreshFolder();
         std::string path = root + "\\kept.txt";
@@ -470,6 +474,7 @@ TEST(RemoveFiles, RootsAndWellKnownFoldersAreNeverTakenWhole)
     int row = 0;
     for (const std::string& p : patterns) {
         row++;
+        SCOPED_TRACE(fixtures::RowTrace(row, p));
         RunTables tables;
         LeftoverWindow leftovers;
         RunRecord(p);
@@ -549,6 +554,7 @@ TEST(FoundEntryPath, NameShortNameOrNone)
         {12, "unreached name one too long", "C:\\f", std::string(SIZE - 5, '?'), "", ENTRY_REFUSED, ""},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.what, r.name));
         WIN32_FIND_DATAA found;
         memset(&found, 0, sizeof found);
         ASSERT_LT(r.name.size(), sizeof found.cFileName) << "row " << r.row;
@@ -598,6 +604,7 @@ TEST(RemoveFiles, NamesOutsideTheCodePageGoByShortNames)
         {10, "U{A},3", Without(all, {empty}), {}, {}},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.record));
         std::string root = FreshFolder();
         for (const std::string& entry : all)
             ASSERT_TRUE(fixtures::MakeUtf8(root + "\\" + entry)) << "row " << r.row << " " << entry;

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "current_record.h"
 #include "fixtures.h"
 #include "registry.h"
 #include "ui_support.h"
@@ -16,34 +17,20 @@
 
 namespace removal {
 
-inline std::string TestName()
-{
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("removal_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : name)
-        if (!isalnum((unsigned char)c))
-            c = '_';
-    return name;
-}
+const int REMOVAL_KEY = 30001; // a key of the main phase
 
-// Points g_currentAction at a private entry holding the record (letter first).
-class CurrentRecord {
+// removal_<suite>_<test>, safe in paths and key names.
+inline std::string TestName() { return fixtures::TestName("removal_"); }
+
+// The record as the current entry of the main phase until it goes.
+class CurrentRecord : public fixtures::CurrentRecord {
 public:
-    explicit CurrentRecord(const std::string& record) : text_(record.begin(), record.end())
-    {
-        text_.push_back(0);
-        entry_.key = 30001;
-        entry_.record = text_.data();
-        g_currentAction = &entry_;
-    }
-    ~CurrentRecord() { g_currentAction = 0; }
-private:
-    std::vector<char> text_;
-    ActionEntry entry_;
+    explicit CurrentRecord(const std::string& record) : fixtures::CurrentRecord(record, REMOVAL_KEY) {}
 };
 
-// Runs one record through its handler, as the dispatcher would.
-inline void RunRecord(const std::string& record)
+// Runs one record through its handler, as the dispatcher would; a record without one fails at the
+// caller's line.
+inline void RunRecord(const std::string& record, const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
     CurrentRecord current(record);
     switch (record[0]) {
@@ -52,7 +39,7 @@ inline void RunRecord(const std::string& record)
     case 'J': RemoveRegistryEntry(); break;
     case 'K': ReleaseSharedLibrary(); break;
     case 'M': RemoveIniEntry(); break;
-    default: FAIL() << "no handler for " << record;
+    default: ADD_FAILURE_AT(file, line) << "no handler for " << record;
     }
 }
 
@@ -117,43 +104,18 @@ private:
 using fixtures::DeleteTree;
 
 // C:\utest\<test name>, emptied and made again; no trailing backslash.
-inline std::string FreshFolder()
+inline std::string FreshFolder(const char* file = __builtin_FILE(), int line = __builtin_LINE())
 {
-    std::string folder = "C:\\utest\\" + TestName();
-    CreateDirectoryA("C:\\utest", 0);
-    DeleteTree(folder);
-    CreateDirectoryA(folder.c_str(), 0);
-    return folder;
+    return fixtures::FreshFolder(TestName(), file, line);
 }
 
-// Makes each entry below root: a name ending in a backslash is a folder, any other a file.
-inline void Lay(const std::string& root, const std::vector<std::string>& entries)
-{
-    for (const std::string& e : entries) {
-        std::string path = root + "\\" + e;
-        for (size_t i = root.size() + 1; i < path.size(); i++)
-            if (path[i] == '\\')
-                CreateDirectoryA(path.substr(0, i).c_str(), 0);
-        if (e.back() != '\\') {
-            HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0);
-            ASSERT_NE(INVALID_HANDLE_VALUE, f) << path;
-            DWORD written;
-            WriteFile(f, "x", 1, &written, 0);
-            CloseHandle(f);
-        }
-    }
-}
+using fixtures::Lay; // each entry below root: a folder when it ends with a backslash, else a file
 
 using fixtures::ListTree; // every entry below root, relative, sorted; folders end with a backslash
 using fixtures::Without;  // the entries of a list that are not in another, sorted
 
-inline std::string Joined(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (const std::string& i : items)
-        text += (text.empty() ? "" : " | ") + i;
-    return "[" + text + "]";
-}
+// "[a | b | ...]", for comparing lists in one message.
+inline std::string Joined(const std::vector<std::string>& items) { return "[" + fixtures::Joined(items, " | ") + "]"; }
 
 using fixtures::IsWine;
 

@@ -82,6 +82,7 @@ TEST(ReleaseSharedLibrary, LowersReleasesOrLeavesTheCount)
     int row = 0;
     for (const Row& r : rows) {
         row++;
+        SCOPED_TRACE(fixtures::RowTrace(row, r.stored, r.type, r.record));
         PrivateKey key;
         ASSERT_TRUE(key.MapRoot(HKEY_LOCAL_MACHINE));
         ASSERT_TRUE(RegSetBytes(HKEY_LOCAL_MACHINE, SHARED, r.stored, r.type, r.data.data(), (DWORD)r.data.size())) << "row " << row;

@@ -1,5 +1,6 @@
 // Stage control's builders: titles, copy path, relaunch command, and the self-removal script's text and run.
 #include <gtest/gtest.h>
+#include "fixtures.h"
 #include <string>
 #include <vector>
 #include "access.h"
@@ -59,6 +60,7 @@ TEST(StageTitles, ProductNameAndCaption)
         /*8 only the name*/ {"App", "", true, false, "App", " App"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].text10, rows[i].text48));
         std::vector<std::pair<int, std::string>> texts;
         if (rows[i].has10) texts.push_back({10, rows[i].text10});
         if (rows[i].has48) texts.push_back({48, rows[i].text48});
@@ -80,6 +82,7 @@ TEST(StageTitles, CopyForDisplayKeepsTheCallersBuffer)
         /*4 room for nothing but the zero*/ {"abc", 1, ""},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].text, rows[i].size));
         bool canary = false;
         int unused = 0;
         std::string out = IntoBuffer(rows[i].size, [&](char* d, int n) { CopyForDisplay(d, n, rows[i].text.c_str()); return 0; },
@@ -102,6 +105,7 @@ TEST(StageCopyPath, NameAfterTheExecutablesFolder)
         /*6 far too long*/ {"C:\\T", "D:\\A\\" + longName, "D:\\A", 64, 0, ""},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].workDir, rows[i].exePath, rows[i].size));
         int result = -1;
         bool canary = false;
         std::string out = IntoBuffer(rows[i].size, [&](char* d, int n) {
@@ -126,6 +130,7 @@ TEST(StageRelaunch, CommandFormatAndRefusal)
         /*5 far too long*/ {"C:\\Temp\\uninst.exe", 0, longLog, 1024, 0, ""},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].copy, rows[i].silent, rows[i].log, rows[i].size));
         int result = -1;
         bool canary = false;
         std::string out = IntoBuffer(rows[i].size, [&](char* d, int n) {
@@ -153,6 +158,7 @@ TEST(StageScript, TextAndPath)
         /*6 script path far too long*/ {"C:\\" + Repeat('w', 400), "C:\\u.exe", 260, 1040, "", ""},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].workDir, rows[i].exePath, rows[i].pathSize, rows[i].textSize));
         Row& r = rows[i];
         std::vector<char> path(r.pathSize + 1, '\x11'), text(r.textSize + 1, '\x11');
         path[r.pathSize] = text[r.textSize] = CANARY;
@@ -266,6 +272,7 @@ TEST_F(ScriptRun, DeletesTheCopyOnceFreeThenItself)
     };
     bool western = GetACP() == 1252 && (GetOEMCP() == 437 || GetOEMCP() == 850);
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].folder));
         Row& r = rows[i];
         Prepare(r.folder);
         WriteSelfRemovalScript();
@@ -276,7 +283,9 @@ TEST_F(ScriptRun, DeletesTheCopyOnceFreeThenItself)
         if (i < 2 || western)
             EXPECT_EQ(expected, bytes) << "row " << i << " " << r.folder;
         EXPECT_EQ(std::string::npos, bytes.find('\0')) << "row " << i;
-        // Still looping: the copy is held.
+        // Still looping: the copy is held. The script shows nothing while it loops and only ever
+        // deletes, so only a while of its running can show that it keeps waiting; the ends below
+        // are waited for.
         Sleep(300);
         EXPECT_FALSE(Gone(exe_)) << "row " << i;
         EXPECT_FALSE(Gone(script_)) << "row " << i << " the script must not end while the copy exists";

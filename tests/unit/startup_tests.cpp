@@ -1,5 +1,6 @@
 // Start-up: the command line, the log name in the executable tail and the work-folder rule.
 #include <gtest/gtest.h>
+#include "fixtures.h"
 #include <string>
 #include "common/common.h"
 #include "startup/startup.h"
@@ -30,6 +31,7 @@ TEST(ParseCommandLine, Table)
         {"prog -s \"log\"", 1, "log"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].line));
         g_silent = 0;
         CopyText(g_argLogPath, PATH_BUFFER, "stale");
         EXPECT_EQ(1, ParseCommandLineText(rows[i].line.c_str())) << "row " << i;
@@ -53,6 +55,7 @@ TEST(ParseCommandLine, LogPathBound)
         {std::string(10000, 'f'), 0, ""},                    // far too long
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].argument));
         g_silent = 0;
         std::string line = PROGRAM + " -s " + rows[i].argument;
         EXPECT_EQ(rows[i].accepted, ParseCommandLineText(line.c_str())) << "row " << i << " length " << rows[i].argument.size();
@@ -90,6 +93,7 @@ TEST(TakeLogNameFromTail, Table)
         {Tail(Z("name.ini") + "qq"), "qq"},                                                      // a zero at T[253] starts the name at T[254]
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].tail));
         ASSERT_EQ((size_t)TAIL_SIZE, rows[i].tail.size()) << "row " << i;
         char name[TAIL_SIZE + 1];
         memset(name, 'q', sizeof name);
@@ -112,6 +116,7 @@ TEST(ApplyWorkFolderRule, Table)
         {"C:\\Users\\me\\AppData\\Local\\Temp\\", "C:\\App", "C:\\Users\\me\\AppData\\Local\\Temp", "C:\\App"},
     };
     for (size_t i = 0; i < sizeof rows / sizeof rows[0]; i++) {
+        SCOPED_TRACE(fixtures::RowTrace(i, rows[i].temp, rows[i].start));
         CopyText(g_workDir, PATH_BUFFER, rows[i].temp);
         CopyText(g_startDir, SCRATCH_BUFFER, rows[i].start);
         ApplyWorkFolderRule();
@@ -152,6 +157,7 @@ TEST(ParseCommandLine, UnattendedSwitches)
         {15, PROGRAM + " -r \"" + std::string(PATH_BUFFER, 'p') + "\"", 0, 0, 0, 1, "", "", "", "", 0}, // too long: refused, not cut
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.line));
         g_silent = g_wait = g_unattended = g_switchError = 0;
         g_reportPath[0] = g_handOff[0] = g_firstExe[0] = 0;
         EXPECT_EQ(1, ParseCommandLineText(r.line.c_str())) << "row " << r.row;

@@ -328,6 +328,7 @@ TEST(DialogTemplate, MatchesTheLayout)
         {8, IDC_ACTIVITY, "STATIC", "#130", 0x40008080, 7, 55, 291, 8},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.id, r.className));
         p = (const WORD*)(((UINT_PTR)p + 3) & ~(UINT_PTR)3);
         const DLGITEMTEMPLATE* item = (const DLGITEMTEMPLATE*)p;
         EXPECT_EQ(r.style, item->style) << "row " << r.row;
@@ -377,7 +378,7 @@ TEST_F(DialogTest, LayoutsWithAndWithoutTexts)
     };
     const Row rows[] = {{1, true, false}, {2, false, false}, {3, true, true}, {4, false, true}};
     for (const Row& r : rows) {
-        SCOPED_TRACE("row " + std::to_string(r.row));
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.withTexts, r.leftovers));
         std::map<int, std::string> texts = r.withTexts ? ALL_TEXTS : std::map<int, std::string>();
         std::string root = FreshFolder("ui_layouts");
         if (r.leftovers) {

@@ -41,13 +41,8 @@ struct Host {
     }
 };
 
-std::string Joined(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (const std::string& item : items)
-        text += "[" + item + "]";
-    return text;
-}
+// "[a][b]...", for comparing lists in one message.
+std::string Joined(const std::vector<std::string>& items) { return fixtures::Joined(items, "", "[", "]"); }
 
 void Prepare(const char* caption)
 {
@@ -79,6 +74,7 @@ TEST(DeleteLeftover, RemovesFileAndEmptiedFolders)
     };
     Prepare("ui delete table");
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.what));
         std::string root = FreshFolder("ui_delete_table");
         ASSERT_TRUE(MakeFile(root + "\\keep.txt")) << "row " << r.row;
         for (std::string file : r.files) {
@@ -124,6 +120,7 @@ TEST(DeleteLeftover, LockedFileAsksUntilNo)
         {3, false, {IDYES, IDNO}}, // no text 52 in the log: the question comes with an empty text
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.withText, r.answers));
         Prepare("ui locked");
         if (!r.withText)
             SetTexts({});
@@ -167,6 +164,7 @@ TEST(DeleteLeftover, EntryNoNameReachesIsReportedUndeletable)
         {3, "long-path prefix, file gone", "\\\\?\\{R}\\sub\\gone.txt", {}},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.what, r.entry));
         Prepare("ui unreached");
         std::string root = FreshFolder("ui_unreached");
         ASSERT_TRUE(MakeFile(root + "\\sub\\keep.txt")) << "row " << r.row;
@@ -187,36 +185,6 @@ TEST(DeleteLeftover, EntryNoNameReachesIsReportedUndeletable)
     }
 }
 
-// The retry test's box answerer, on a thread of its own: the first question releases the held file
-// and is answered Yes; a further one would be a fault and is answered No.
-struct RetryHelper {
-    HANDLE held;
-    std::vector<std::string> texts;
-    volatile LONG stop;
-};
-
-static DWORD WINAPI AnswerRetry(void* p)
-{
-    RetryHelper* h = (RetryHelper*)p;
-    for (int i = 0; i < 1000 && !h->stop; i++) {
-        HWND box = FindWindowA("#32770", "ui retry");
-        if (box && GetDlgItem(box, 0xFFFF) && IsWindowVisible(box)) {
-            h->texts.push_back(WindowTextOf(GetDlgItem(box, 0xFFFF)));
-            if (h->held != INVALID_HANDLE_VALUE) {
-                CloseHandle(h->held);
-                h->held = INVALID_HANDLE_VALUE;
-                PostMessageA(box, WM_COMMAND, IDYES, 0);
-            } else {
-                PostMessageA(box, WM_COMMAND, IDNO, 0);
-            }
-            for (int j = 0; j < 500 && IsWindow(box); j++)
-                Sleep(10);
-        }
-        Sleep(10);
-    }
-    return 0;
-}
-
 // Yes after the file has been released: the second attempt deletes it and its folder.
 TEST(DeleteLeftover, YesRetriesOnceTheFileIsFree)
 {
@@ -225,20 +193,27 @@ TEST(DeleteLeftover, YesRetriesOnceTheFileIsFree)
     std::string path = root + "\\sub\\held.dat";
     ASSERT_TRUE(MakeFile(path));
     ASSERT_TRUE(MakeFile(root + "\\keep.txt"));
-    RetryHelper helper = {CreateFileA(path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL), {}, 0};
-    ASSERT_NE(INVALID_HANDLE_VALUE, helper.held);
-    HANDLE thread = CreateThread(NULL, 0, AnswerRetry, &helper, 0, NULL);
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    // The first question releases the held file and is answered Yes; a further one would be a
+    // fault and is answered No.
+    ScriptedBoxes boxes("ui retry", {{IDYES, [&held] {
+                                          CloseHandle(held);
+                                          held = INVALID_HANDLE_VALUE;
+                                      }},
+                                     {IDNO, nullptr}});
     {
         Host host({path});
         DeleteLeftover(0);
         EXPECT_EQ(0, (int)SendDlgItemMessageA(host.window, IDC_LEFTOVER_LIST, LB_GETCOUNT, 0, 0));
     }
-    InterlockedExchange(&helper.stop, 1);
-    WaitForSingleObject(thread, 20000);
-    CloseHandle(thread);
-    if (helper.held != INVALID_HANDLE_VALUE)
-        CloseHandle(helper.held);
-    EXPECT_EQ(Joined({"Cannot delete " + path + ". Try again?"}), Joined(helper.texts));
+    boxes.Stop();
+    if (held != INVALID_HANDLE_VALUE)
+        CloseHandle(held);
+    std::vector<std::string> texts;
+    for (const ShownBox& box : boxes.Boxes())
+        texts.push_back(box.text);
+    EXPECT_EQ(Joined({"Cannot delete " + path + ". Try again?"}), Joined(texts));
     EXPECT_FALSE(PathExists(path));
     EXPECT_EQ(Joined({"keep.txt"}), Joined(fixtures::ListTree(root)));
     DeleteTree(root);
@@ -304,6 +279,7 @@ TEST(DeleteLeftover, DeleteAllOrderAndLockedFiles)
         {3, {}, 2, {}},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.locked, r.selected));
         Prepare("ui delete all");
         std::string root = FreshFolder("ui_delete_all");
         ASSERT_TRUE(MakeFile(root + "\\keep.txt")) << "row " << r.row; // bounds the folder walk
@@ -359,6 +335,7 @@ TEST(DeleteLeftover, EntryLongerThanTheBuffer)
     std::string root = FreshFolder("ui_long_entry");
     std::string prefix = root + "\\";
     for (const Row& r : rows) {
+        SCOPED_TRACE(fixtures::RowTrace(r.row, r.what, r.length));
         std::string entry = prefix + std::string(r.length - prefix.size(), 'n');
         ASSERT_EQ((size_t)r.length, entry.size());
         CopyText(g_startDir, SCRATCH_BUFFER, "C:\\start sentinel");

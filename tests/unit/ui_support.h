@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <map>
 #include <string>
-#include "fixtures.h"
 #include <vector>
+#include "fixtures.h"
 #include "log/log.h"
 
 namespace ui_test {
@@ -50,25 +50,13 @@ inline void MakeFolders(const std::string& path)
 // Writes a small file, making its folders; true when it is there.
 inline bool MakeFile(const std::string& path, DWORD attributes = FILE_ATTRIBUTE_NORMAL)
 {
-    MakeFolders(path.substr(0, path.rfind('\\')));
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
+    if (!fixtures::MakeAnsi(path))
         return false;
-    DWORD written;
-    WriteFile(file, "x", 1, &written, NULL);
-    CloseHandle(file);
     SetFileAttributesA(path.c_str(), attributes);
     return PathExists(path);
 }
 
-// A fresh, empty C:\utest\<name> for one test.
-inline std::string FreshFolder(const std::string& name)
-{
-    std::string root = "C:\\utest\\" + name;
-    DeleteTree(root);
-    MakeFolders(root);
-    return root;
-}
+using fixtures::FreshFolder; // a fresh, empty C:\utest\<name> for one test
 
 inline std::vector<std::string> ListEntries(HWND dialog, int id)
 {

@@ -7,18 +7,9 @@ namespace sys {
 
 // ---- Environment ---------------------------------------------------------------------------
 
-std::string Env(const char* name)
-{
-    char value[4096];
-    DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
-    return n > 0 && n < sizeof value ? std::string(value, n) : std::string();
-}
-
 std::string UninstExe() { return Env("UNINST_EXE"); }
 std::string TestBin(const std::string& name) { return Join(Env("UNINST_TESTBIN"), name); }
 std::string SourceRoot() { return Env("UNINST_SOURCE"); }
-
-bool IsWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != NULL; }
 
 std::string Join(const std::string& folder, const std::string& name)
 {
@@ -140,10 +131,7 @@ std::string TraceCommand(const std::string& traceFile, const std::string& tag)
 std::vector<TraceLine> ReadTraces(const std::string& traceFile)
 {
     std::vector<TraceLine> out;
-    std::string text = ReadBytes(traceFile);
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        std::string line = text.substr(start, end - start);
+    for (const std::string& line : fixtures::Split(ReadBytes(traceFile), "\r\n", false)) {
         size_t tab = line.find('\t');
         TraceLine t;
         t.command = line.substr(0, tab);
@@ -520,6 +508,12 @@ bool AnswerBox(HWND box, int button, DWORD timeoutMs)
     return WaitWindowGone(box, timeoutMs);
 }
 
+bool WaitIdle(HWND window, DWORD timeoutMs)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result) != 0;
+}
+
 HWND Control(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 bool IsShown(HWND window) { return window && IsWindowVisible(window); }
 bool IsEnabledWindow(HWND window) { return window && IsWindowEnabled(window); }
@@ -617,12 +611,7 @@ std::vector<HWND> WindowsOf(DWORD pid)
 
 void SystemTest::SetUp()
 {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    name_ = std::string(info->test_suite_name()) + "." + info->name();
-    // Parameterised names carry slashes, which are no file name characters.
-    for (char& c : name_)
-        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?')
-            c = '_';
+    name_ = fixtures::TestName("", '.');
     dir_ = "C:\\systest\\" + name_;
     temp_ = dir_ + "\\temp";
     ASSERT_TRUE(DeleteTree(dir_)) << "cannot clear " << dir_;
@@ -645,27 +634,30 @@ std::string SystemTest::FreshKey(HKEY root)
     return path;
 }
 
-bool SystemTest::Start(Process& process, const std::string& commandLine, const std::string& currentDir)
+bool SystemTest::Start(Process& process, const std::string& commandLine, const std::string& currentDir,
+                       const char* file, int line)
 {
     bool started = process.Start(commandLine, currentDir, temp_);
-    EXPECT_TRUE(started) << process.error;
+    if (!started)
+        ADD_FAILURE_AT(file, line) << "cannot start " << commandLine << ": " << process.error;
     return started;
 }
 
 HWND SystemTest::StartConfirmed(Process& process, const std::string& exe, const std::string& currentDir,
-                                const std::string& caption)
+                                const std::string& caption, const char* file, int line)
 {
-    if (!Start(process, "\"" + exe + "\"", currentDir))
+    if (!Start(process, "\"" + exe + "\"", currentDir, file, line))
         return NULL;
     HWND box = WaitForBox(caption.c_str(), WAIT_LONG);
     if (!box) {
-        ADD_FAILURE() << "no confirmation";
+        ADD_FAILURE_AT(file, line) << "no confirmation";
         return NULL;
     }
-    EXPECT_TRUE(AnswerBox(box, IDYES));
+    if (!AnswerBox(box, IDYES))
+        ADD_FAILURE_AT(file, line) << "the confirmation stayed after Yes";
     HWND dialog = WaitForUninstallDialog(caption.c_str(), WAIT_LONG);
     if (!dialog)
-        ADD_FAILURE() << "no uninstall dialog";
+        ADD_FAILURE_AT(file, line) << "no uninstall dialog";
     return dialog;
 }
 

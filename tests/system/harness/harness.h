@@ -16,12 +16,12 @@ const DWORD WAIT_LONG = 60000;     // a whole uninstall, both stages and the scr
 const DWORD POLL_STEP = 20;
 
 // ---- Environment ---------------------------------------------------------------------------
-std::string Env(const char* name);               // empty when unset
+using fixtures::Env;                             // empty when unset
 std::string UninstExe();                         // UNINST_EXE: the uninst.exe of the test build
 std::string TestBin(const std::string& name);    // UNINST_TESTBIN\name: a helper program or library
 std::string SourceRoot();                        // UNINST_SOURCE
 std::string Join(const std::string& folder, const std::string& name); // exactly one backslash between
-bool IsWine();                                   // the tests run under Wine, not Windows
+using fixtures::IsWine;                          // the tests run under Wine, not Windows
 
 // ---- Files ---------------------------------------------------------------------------------
 bool WriteBytes(const std::string& path, const std::string& bytes);   // creates parent folders
@@ -189,6 +189,10 @@ bool ListSelect(HWND list, int index);              // LB_SETCURSEL
 bool WaitListCount(HWND list, int count, DWORD timeoutMs = WAIT_SHORT);
 void Click(HWND button);                            // posts BM_CLICK
 void PostCommand(HWND dialog, int id);              // posts WM_COMMAND with the id, BN_CLICKED
+// Waits until the window's thread answers a message: it is back in a message loop, its own or a
+// message box's, so whatever the command it was handling was going to show is up by then. This is
+// what shows that no box came, without a sleep. False on timeout.
+bool WaitIdle(HWND window, DWORD timeoutMs = WAIT_LONG);
 // Every visible top-level window of a process.
 std::vector<HWND> WindowsOf(DWORD pid);
 // Polls cond() until it is true; false on timeout.
@@ -211,11 +215,14 @@ protected:
     void SetUp() override;
     void TearDown() override;
     std::string Path(const std::string& relative) const { return Join(dir_, relative); }
-    // Starts a command line with the test's temp folder as TEMP and TMP.
-    bool Start(Process& process, const std::string& commandLine, const std::string& currentDir);
+    // Starts a command line with the test's temp folder as TEMP and TMP. This and StartConfirmed
+    // report their failures at the caller's line, which says which start failed.
+    bool Start(Process& process, const std::string& commandLine, const std::string& currentDir,
+               const char* file = __builtin_FILE(), int line = __builtin_LINE());
     // Starts the first stage of exe with the dialog, answers its confirmation (caption) with Yes, and
     // returns the second stage's uninstall dialog; null, with the failure added, when one does not come.
-    HWND StartConfirmed(Process& process, const std::string& exe, const std::string& currentDir, const std::string& caption);
+    HWND StartConfirmed(Process& process, const std::string& exe, const std::string& currentDir, const std::string& caption,
+                        const char* file = __builtin_FILE(), int line = __builtin_LINE());
     // A registry key private to the test under HKCU (or another root), deleted and recreated.
     std::string FreshKey(HKEY root = HKEY_CURRENT_USER);
     std::string dir_;   // the test's folder, no trailing backslash

@@ -99,14 +99,6 @@ enum {
     ENTRY_UNREACHED = 3         // by no name: the path shows the name as found, '?' and all
 };
 
-extern ActionEntry* g_currentAction; // the entry being run
-extern ActionEntry* g_lastAction;    // the last entry of ActionList
-extern char g_logPath[];             // full path of the uninstall log (512)
-
-void RunActions(int earlyPhase);
-
-void CheckRunningApplication(void);              // B
-BOOL CALLBACK WindowTitleContains(HWND window, LPARAM name);
 // CallLibraryFunction: whether the function's 0 ends the run (C) or is passed over (D).
 enum {
     ZERO_GOES_ON = 0,
@@ -118,6 +110,14 @@ enum {
     RECURSIVE = 1
 };
 
+extern ActionEntry* g_currentAction; // the entry being run
+extern ActionEntry* g_lastAction;    // the last entry of ActionList
+extern char g_logPath[];             // full path of the uninstall log (512)
+
+void RunActions(int earlyPhase);
+
+void CheckRunningApplication(void);              // B
+BOOL CALLBACK WindowTitleContains(HWND window, LPARAM name);
 void CallLibraryFunction(int stopOnZero);        // C, D
 void LaunchProgram(void);                        // E
 void RemoveRegistryEntry(void);                  // J
@@ -161,6 +161,7 @@ void KnowFirstStageFile(const char* firstExe); // reads its identity, so that a 
 // 1 for a file that is the first stage's executable, whose removal waits until the first stage has
 // ended; the folders that stay because of it are retried then.
 int IsFirstStageImage(const char* path);
+// A folder that could not be removed: kept for a retry when it holds that file, else reported.
 void NoteFolderLeft(const char* folder, DWORD error);
 // Once the first stage has ended: removes its file, then the folders that stayed because of it.
 void RemoveFirstStageFile(void);

@@ -2,34 +2,30 @@
 #include "actions.h"
 #include "../common/common.h"
 
-enum {
-    COMMAND_LINE_BUFFER = COMMAND_LINE_WIDTH // the command line, its copy and the quoted path
-};
-
 // Puts the leading quoted path, whose closing quote is at close, in its short form and appends
 // the rest unchanged. Leaves the command line as written when that cannot be done: the quoted
 // long path still starts the right program, where a failed or unfitting conversion would not.
 static void UseShortPath(char* commandLine, int close)
 {
-    char copy[COMMAND_LINE_BUFFER];
-    char path[COMMAND_LINE_BUFFER];
-    char shortened[COMMAND_LINE_BUFFER];
-    CopyText(copy, COMMAND_LINE_BUFFER, commandLine);
+    char copy[COMMAND_LINE_WIDTH];
+    char path[COMMAND_LINE_WIDTH];
+    char shortened[COMMAND_LINE_WIDTH];
+    CopyText(copy, COMMAND_LINE_WIDTH, commandLine);
     int length = close - 1;
     for (int i = 0; i < length; i++)
         path[i] = copy[1 + i];
     path[length] = 0;
-    DWORD got = GetShortPathNameA(path, shortened, COMMAND_LINE_BUFFER);
-    if (got == 0 || got >= COMMAND_LINE_BUFFER)
+    DWORD got = GetShortPathNameA(path, shortened, COMMAND_LINE_WIDTH);
+    if (got == 0 || got >= COMMAND_LINE_WIDTH)
         return;
     // Without 8.3 names the "short" form can keep its blanks; unquoted, they would split it.
     for (int i = 0; shortened[i]; i++) {
         if (shortened[i] == ' ')
             return;
     }
-    if (!AppendText(shortened, COMMAND_LINE_BUFFER, copy + close + 1))
+    if (!AppendText(shortened, COMMAND_LINE_WIDTH, copy + close + 1))
         return;
-    CopyText(commandLine, COMMAND_LINE_BUFFER, shortened);
+    CopyText(commandLine, COMMAND_LINE_WIDTH, shortened);
 }
 
 void LaunchProgram(void)

@@ -63,6 +63,7 @@ int StartsWithText(const char* text, const char* prefix);
 int TextLength(const char* text);
 int CopyText(char* destination, int destinationSize, const char* source);
 int AppendText(char* destination, int destinationSize, const char* source);
+void CopyForDisplay(char* destination, int destinationSize, const char* text); // as much as fits, cut at a character boundary
 // 1 when the text holds '?', which the system puts for a character of a name that the ANSI code
 // page lacks: no real name holds it, and no byte of a double-byte character has its value.
 int HoldsSubstitute(const char* text);

@@ -57,3 +57,21 @@ int HoldsSubstitute(const char* text)
             return 1;
     return 0;
 }
+
+void CopyForDisplay(char* destination, int destinationSize, const char* text)
+{
+    // Cut at a character boundary so that a double-byte character is never split.
+    int used = 0;
+    const char* p = text;
+    while (*p) {
+        const char* next = CharNextA(p);
+        int n = (int)(next - p);
+        if (n <= 0 || used + n >= destinationSize)
+            break;
+        for (int i = 0; i < n; i++)
+            destination[used + i] = p[i];
+        used += n;
+        p = next;
+    }
+    destination[used] = 0;
+}

@@ -15,7 +15,8 @@ enum {
     KEY_IGNORED = 65535,
     FIRST_ACTION_KEY = 1001,
     AUTO_KEY_LETTERS = 9,       // B C D E J K M P U draw automatic keys
-    SORT_STACK = 30             // pending ranges of SortActions
+    SORT_STACK = 30,            // pending ranges of SortActions
+    CAPTION_WORK = 1024         // text 48, a space and the product name before the cut to TEXT_FIELD
 };
 
 // The log's texts that the program shows, by id.
@@ -96,6 +97,7 @@ extern const int AUTO_KEY_STEP[AUTO_KEY_LETTERS];    // the direction each count
 // What the reader made of one record line: where it starts, its LogRecord, its key, the letter's
 // automatic-key counter after it (0 when it drew none), and 1 when RecordSet took it as new.
 typedef void (*RecordWatcher)(const char* line, const char* record, int key, int drawn, int isNew);
+extern char g_productName[];        // text 10, cut to TEXT_FIELD at a character boundary
 extern RecordWatcher g_recordWatcher; // null in the program; the authoring tool watches the reading
 
 // Reader
@@ -103,6 +105,7 @@ void ReadUninstallLog(const char* path); // a log that cannot be read whole ends
 int ParseRecordKey(char** line);
 unsigned short FindTextId(int id);
 const char* GetLogString(int id);
+void BuildTitles(void); // g_productName and g_caption from texts 10 and 48
 void ResetLogState(void);
 // RecordSet, ProcessedFiles and StringPool, empty, as the reading and the run need them. RecordSet
 // keeps its SET_CAPACITY; ProcessedFiles and StringPool grow for as long as memory lasts.

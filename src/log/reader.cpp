@@ -12,6 +12,7 @@ StringPoolType PathKeys;
 StringPoolType RecordKeys;
 int g_autoKeyCounters[AUTO_KEY_LETTERS];
 RecordWatcher g_recordWatcher;
+char g_productName[TEXT_FIELD]; // text 10, cut at a character boundary
 static char s_logString[TEXT_BUFFER]; // GetLogString's shared result, overwritten by every call
 
 // Letters that draw automatic keys, the base of each and the direction it counts in,
@@ -165,6 +166,17 @@ const char* GetLogString(int id)
     }
     s_logString[n] = 0;
     return s_logString;
+}
+
+void BuildTitles(void)
+{
+    CopyForDisplay(g_productName, TEXT_FIELD, GetLogString(TEXT_PRODUCT));
+    char caption[CAPTION_WORK];
+    // Text 48 holds at most 511 characters and the product name 127: both always fit here.
+    CopyText(caption, sizeof caption, GetLogString(TEXT_TITLE));
+    AppendText(caption, sizeof caption, " ");
+    AppendText(caption, sizeof caption, g_productName);
+    CopyForDisplay(g_caption, TEXT_FIELD, caption);
 }
 
 static void StoreRecord(int key, char* record)

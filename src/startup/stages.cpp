@@ -17,38 +17,8 @@ enum {
     HANDOFF_EVENT = 1,            // set once the code is there
     HANDOFF_FIRST_STAGE = 2,      // the first stage's process
     AWAITED_OBJECTS = 2,          // the first stage waits for the event and the second stage's process
-    CAPTION_WORK = 1024, // text 48, a space and the product name before the cut to TEXT_FIELD
     COPY_CHUNK = 2048    // bytes moved per read while the executable is copied; frames stay under a page
 };
-
-void CopyForDisplay(char* destination, int destinationSize, const char* text)
-{
-    // Cut at a character boundary so that a double-byte character is never split.
-    int used = 0;
-    const char* p = text;
-    while (*p) {
-        const char* next = CharNextA(p);
-        int n = (int)(next - p);
-        if (n <= 0 || used + n >= destinationSize)
-            break;
-        for (int i = 0; i < n; i++)
-            destination[used + i] = p[i];
-        used += n;
-        p = next;
-    }
-    destination[used] = 0;
-}
-
-void BuildTitles(void)
-{
-    CopyForDisplay(g_productName, TEXT_FIELD, GetLogString(TEXT_PRODUCT));
-    char caption[CAPTION_WORK];
-    // Text 48 holds at most 511 characters and the product name 127: both always fit here.
-    CopyText(caption, sizeof caption, GetLogString(TEXT_TITLE));
-    AppendText(caption, sizeof caption, " ");
-    AppendText(caption, sizeof caption, g_productName);
-    CopyForDisplay(g_caption, TEXT_FIELD, caption);
-}
 
 int BuildCopyPath(char* destination, int destinationSize, const char* workDir, const char* exePath, const char* exeDir)
 {

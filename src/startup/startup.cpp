@@ -10,7 +10,6 @@ static volatile LONG g_instanceCounter __attribute__((section(".shared"), shared
 HMODULE g_moduleHandle;                  // the running executable
 char g_exeDir[PATH_BUFFER];              // its folder without trailing backslash
 char g_workDir[PATH_BUFFER];             // temp folder without trailing backslash, or "c:\"
-char g_productName[TEXT_FIELD];          // text 10, cut at a character boundary
 char g_relaunchCommand[RELAUNCH_BUFFER]; // command line of the second stage
 
 static void ClearRunState(void)

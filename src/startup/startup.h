@@ -13,7 +13,6 @@ extern HMODULE g_moduleHandle;          // the running executable
 extern char g_exeDir[];                 // its folder without trailing backslash (512)
 extern int g_silent;                    // set by every -s switch and by -u, never cleared
 extern char g_workDir[];                // temp folder without trailing backslash, or "c:\" (512)
-extern char g_productName[];            // text 10 (128)
 extern char g_relaunchCommand[];        // command line of the second stage (2048)
 extern int g_switchError;               // a switch without its value, or a value that does not fit
 extern char g_handOff[];                // -h in the second stage: mapping, event, first stage handles (64)
@@ -37,8 +36,6 @@ void RunStages(void);
 void WriteSelfRemovalScript(void);
 
 // Stage control's pieces. The builders return 0 and leave an empty text when the result would not fit.
-void CopyForDisplay(char* destination, int destinationSize, const char* text); // cut at a character boundary
-void BuildTitles(void);                                                      // g_productName and g_caption
 int BuildCopyPath(char* destination, int destinationSize, const char* workDir, const char* exePath, const char* exeDir);
 int BuildRelaunchCommand(char* destination, int destinationSize, const char* copyPath, int silent, const char* logPath);
 // The same with the switches given as text ("-s -u ..." ending with a blank, or empty).

@@ -59,8 +59,7 @@ static void StartMainPhase(HWND window)
     ShowWindow(GetDlgItem(window, IDC_ACTIVITY), SW_HIDE); // 0
     SendDlgItemMessageA(window, IDC_LEFTOVER_LIST, WM_SETREDRAW, TRUE, 0); // 0xB
     InvalidateRect(GetDlgItem(window, IDC_LEFTOVER_LIST), NULL, TRUE);
-    LRESULT last = SendDlgItemMessageA(window, IDC_PROGRESS_LIST, LB_ADDSTRING, 0, (LPARAM)GetLogString(TEXT_MAIN_DONE)); // 0x180
-    SendDlgItemMessageA(window, IDC_PROGRESS_LIST, LB_SETCURSEL, (WPARAM)last, 0); // 0x186
+    AddProgressText(TEXT_MAIN_DONE);
 
     if (SendDlgItemMessageA(window, IDC_LEFTOVER_LIST, LB_GETCOUNT, 0, 0) != 0) { // 0x18B
         EnableWindow(GetDlgItem(window, IDC_DELETE), TRUE);

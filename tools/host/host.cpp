@@ -118,6 +118,11 @@ int LCMapStringA(LCID, DWORD flags, const char* source, int sourceLength, char* 
     return (int)n;
 }
 
+char* CharNextA(const char* text)
+{
+    return (char*)(*text ? text + 1 : text);
+}
+
 int lstrlenA(const char* text)
 {
     return text ? (int)strlen(text) : 0;

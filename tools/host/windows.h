@@ -79,6 +79,7 @@ extern "C" {
 int CompareStringA(LCID locale, DWORD flags, const char* a, int aLength, const char* b, int bLength);
 int LCMapStringA(LCID locale, DWORD flags, const char* source, int sourceLength, char* destination, int destinationSize);
 int lstrlenA(const char* text);
+char* CharNextA(const char* text); // one byte on: the host knows no double-byte characters
 HANDLE CreateFileA(const char* path, DWORD access, DWORD share, void* security, DWORD creation, DWORD attributes,
                    HANDLE templateFile);
 BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* read, void* overlapped);

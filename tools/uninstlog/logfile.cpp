@@ -238,25 +238,12 @@ static void NoteFilesHandledBefore(Log& log)
     }
 }
 
-#ifndef _WIN32
-// The program cuts the product name and the title at 127 characters at a character boundary; this
-// build knows no double-byte characters and cuts at a byte.
-static std::string CutForDisplay(const std::string& text)
-{
-    return text.substr(0, TEXT_FIELD - 1);
-}
-#endif
 
 static void BuildTitle(Log& log)
 {
-#ifdef _WIN32
     BuildTitles();
     log.product = g_productName;
     log.caption = g_caption;
-#else
-    log.product = CutForDisplay(GetLogString(TEXT_PRODUCT));
-    log.caption = CutForDisplay(std::string(GetLogString(TEXT_TITLE)) + " " + log.product);
-#endif
 }
 
 int ReadLog(const std::string& path, Log& log, std::string& error)
